@@ -1,0 +1,5 @@
+#include "browser/KLWebViewController.h"
+
+KLWebViewController::KLWebViewController(std::optional<platform::URL> url) : url_(std::move(url)) {
+  setTitle("Browser");
+}

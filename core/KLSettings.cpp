@@ -1,0 +1,145 @@
+#include "core/KLSettings.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <mutex>
+
+#include "platform/base/Log.h"
+#include "platform/storage/UserDefaults.h"
+#include "platform/web/WebView.h"
+
+namespace {
+
+// The desktop browsers a user can pose as: user-agent types 1, 2 and 3.
+constexpr std::array<const char*, 3> desktopUserAgents = {
+    "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_10_5) AppleWebKit/600.8.9 (KHTML, like Gecko) "
+    "Version/8.0.8 Safari/600.8.9",
+    "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_10_5) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/45.0.2454.85 Safari/537.36",
+    "Mozilla/5.0 (Macintosh; Intel Mac OS X 10.10; rv:40.0) Gecko/20100101 Firefox/40.0",
+};
+
+// The web view's own user agent, learnt when the settings are made. It lives outside the
+// settings object and is read from the web view's loading thread, hence the lock.
+class DefaultUserAgent {
+ public:
+  static void set(std::optional<std::string> userAgent) {
+    std::lock_guard lock(mutex());
+    value() = std::move(userAgent);
+  }
+  static std::optional<std::string> get() {
+    std::lock_guard lock(mutex());
+    return value();
+  }
+
+ private:
+  static std::mutex& mutex() {
+    static auto* instance = new std::mutex;
+    return *instance;
+  }
+  static std::optional<std::string>& value() {
+    static auto* instance = new std::optional<std::string>;
+    return *instance;
+  }
+};
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+KLSettings& KLSettings::sharedInstance() {
+  static auto* instance = new KLSettings();
+  return *instance;
+}
+
+const std::vector<std::string>& KLSettings::excludedFields() {
+  static const auto* names =
+      new std::vector<std::string>{"hash", "superclass", "description", "debugDescription"};
+  return *names;
+}
+
+const std::vector<std::string>& KLSettings::excludedProperties() {
+  static const auto* names = new std::vector<std::string>{"fileTypes"};
+  return *names;
+}
+
+KLSettings::KLSettings() {
+  declareProperty("searchEngine", searchEngine_);
+  declareProperty("userAgentType", userAgentType_);
+  declareProperty("customUserAgent", customUserAgent_);
+  declareProperty("homepage", homepage_);
+  declareProperty("defaultPlaybackSpeed", defaultPlaybackSpeed_);
+  declareProperty("firstFileDownloaded", firstFileDownloaded_);
+  declareProperty("customFileTypes", customFileTypes_);
+  declareProperty("disabledTypes", disabledTypes_);
+  declareProperty("useTouchID", useTouchID_);
+  declareProperty("kl_config_last_fetch", kl_config_last_fetch_);
+
+  // Stored values override the defaults above, and are applied before the write-back
+  // observers exist, so that loading writes nothing.
+  initializeUserAgent();
+  loadValuesFromDefaults();
+  addObservers();
+}
+
+std::string KLSettings::storageKey(const std::string& propertyName) {
+  return propertyName + "_KL";
+}
+
+std::vector<std::string> KLSettings::storedPropertyNames() const {
+  auto names = propertyNames();
+  std::erase_if(names, [](const std::string& name) {
+    return contains(excludedFields(), name) || contains(excludedProperties(), name);
+  });
+  return names;
+}
+
+void KLSettings::initializeUserAgent() {
+  auto webView = std::make_shared<platform::WebView>(platform::Rect{});
+  auto userAgent = webView->stringByEvaluatingJavaScriptFromString("navigator.userAgent");
+  DefaultUserAgent::set(userAgent.empty() ? std::nullopt : std::optional(std::move(userAgent)));
+}
+
+void KLSettings::loadValuesFromDefaults() {
+  auto& defaults = platform::UserDefaults::standardUserDefaults();
+  for (const auto& name : storedPropertyNames()) {
+    auto stored = defaults.objectForKey(storageKey(name));
+    if (!stored) continue;
+    if (!setValueForKey(name, stored)) {
+      platform::log("Settings: stored %s is %s, which does not fit the property; keeping the default",
+                    storageKey(name).c_str(), stored->description().c_str());
+    }
+  }
+}
+
+void KLSettings::addObservers() {
+  for (const auto& name : storedPropertyNames()) {
+    writeBacks_.push_back(observeValueForKey(name, [key = storageKey(name)](const platform::KeyValueChange& change) {
+      auto& defaults = platform::UserDefaults::standardUserDefaults();
+      // An absent value is not written: the stored one stays and comes back at the next start.
+      if (change.newValue) defaults.setObject(key, *change.newValue);
+      defaults.synchronize();
+    }));
+  }
+}
+
+std::optional<std::string> KLSettings::userAgent() const {
+  // Read once: the main thread may change the type while the loading thread asks.
+  const std::int64_t type = userAgentType();
+  switch (type) {
+    case 0:
+      return DefaultUserAgent::get();
+    case 1:
+    case 2:
+    case 3:
+      return desktopUserAgents[static_cast<std::size_t>(type - 1)];
+    case 4:
+      if (auto custom = customUserAgent()) return custom;
+      return DefaultUserAgent::get();
+    default:
+      return std::nullopt;
+  }
+}

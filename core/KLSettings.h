@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/KLBaseSettings.h"
+#include "platform/base/Date.h"
+#include "platform/base/Value.h"
+#include "platform/runtime/ObservedProperty.h"
+#include "platform/runtime/Subscription.h"
+
+// The user's settings and a few records of the app's own, each kept in the user defaults
+// under its name followed by "_KL" and written back (and synchronized) on every set, an
+// unchanged value included. One instance per process, made on first use, which must happen
+// on the main thread (it asks a web view for its user agent); never released.
+// Setters belong to the main thread; every getter, userAgent() included, is safe from any
+// thread.
+class KLSettings final : public KLBaseSettings {
+ public:
+  [[nodiscard]] static KLSettings& sharedInstance();
+
+  // The start page before the user chooses one: the first search service's home page.
+  static constexpr const char* defaultHomepage = "https://www.google.com/";
+
+  // Names the walk over the stored properties skips.
+  [[nodiscard]] static const std::vector<std::string>& excludedFields();
+  [[nodiscard]] static const std::vector<std::string>& excludedProperties();
+
+  // 0 the first search service, 1 the second.
+  [[nodiscard]] std::int64_t searchEngine() const { return searchEngine_.get(); }
+  void setSearchEngine(std::int64_t value) { searchEngine_.set(value); }
+
+  // 0 the web view's own, 1 to 3 desktop browsers, 4 customUserAgent.
+  [[nodiscard]] std::int64_t userAgentType() const { return userAgentType_.get(); }
+  void setUserAgentType(std::int64_t value) { userAgentType_.set(value); }
+
+  [[nodiscard]] std::optional<std::string> customUserAgent() const { return customUserAgent_.get(); }
+  // Setting no value leaves the stored text in the user defaults, so it returns at the next
+  // start.
+  void setCustomUserAgent(std::optional<std::string> value) { customUserAgent_.set(std::move(value)); }
+
+  // The User-Agent the browser sends, or none for an unknown type, or when the web view gave
+  // no user agent of its own and the type needs it.
+  [[nodiscard]] std::optional<std::string> userAgent() const;
+
+  [[nodiscard]] std::string homepage() const { return homepage_.get(); }
+  void setHomepage(std::string value) { homepage_.set(std::move(value)); }
+
+  [[nodiscard]] double defaultPlaybackSpeed() const { return defaultPlaybackSpeed_.get(); }
+  void setDefaultPlaybackSpeed(double value) { defaultPlaybackSpeed_.set(value); }
+
+  [[nodiscard]] bool firstFileDownloaded() const { return firstFileDownloaded_.get(); }
+  void setFirstFileDownloaded(bool value) { firstFileDownloaded_.set(value); }
+
+  // The user's own file types: type name to the type's description.
+  [[nodiscard]] std::optional<platform::Dictionary> customFileTypes() const { return customFileTypes_.get(); }
+  void setCustomFileTypes(std::optional<platform::Dictionary> value) { customFileTypes_.set(std::move(value)); }
+
+  // Names of the file types the browser does not offer to download.
+  [[nodiscard]] std::optional<std::vector<std::string>> disabledTypes() const { return disabledTypes_.get(); }
+  void setDisabledTypes(std::optional<std::vector<std::string>> value) { disabledTypes_.set(std::move(value)); }
+
+  [[nodiscard]] bool useTouchID() const { return useTouchID_.get(); }
+  void setUseTouchID(bool value) { useTouchID_.set(value); }
+
+  // When the remote configuration was last asked for.
+  [[nodiscard]] std::optional<platform::Date> kl_config_last_fetch() const { return kl_config_last_fetch_.get(); }
+  void setKl_config_last_fetch(std::optional<platform::Date> value) { kl_config_last_fetch_.set(value); }
+
+ private:
+  KLSettings();
+
+  // The user-defaults key of a property.
+  [[nodiscard]] static std::string storageKey(const std::string& propertyName);
+  [[nodiscard]] std::vector<std::string> storedPropertyNames() const;
+  void initializeUserAgent();
+  void loadValuesFromDefaults();
+  void addObservers();
+
+  // Declared in this order, which is also the order of loading.
+  platform::ObservedProperty<std::int64_t> searchEngine_{0};
+  platform::ObservedProperty<std::int64_t> userAgentType_{0};
+  platform::ObservedProperty<std::optional<std::string>> customUserAgent_;
+  platform::ObservedProperty<std::string> homepage_{defaultHomepage};
+  platform::ObservedProperty<double> defaultPlaybackSpeed_{1.0};
+  platform::ObservedProperty<bool> firstFileDownloaded_{false};
+  platform::ObservedProperty<std::optional<platform::Dictionary>> customFileTypes_;
+  platform::ObservedProperty<std::optional<std::vector<std::string>>> disabledTypes_;
+  platform::ObservedProperty<bool> useTouchID_{false};
+  platform::ObservedProperty<std::optional<platform::Date>> kl_config_last_fetch_;
+
+  std::vector<platform::Subscription> writeBacks_;
+};

@@ -1,0 +1,3 @@
+#include "core/KLSettingsViewController.h"
+
+KLSettingsViewController::KLSettingsViewController() { setTitle("Settings"); }

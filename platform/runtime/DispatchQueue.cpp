@@ -1,0 +1,242 @@
+#include "platform/runtime/DispatchQueue.h"
+
+#include <algorithm>
+#include <cassert>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/base/Clock.h"
+#include "platform/runtime/RealTimeDeadline.h"
+#include "platform/runtime/RunLoop.h"
+
+namespace platform {
+namespace {
+
+// Set by the threads that queues own; the main thread answers main() without it.
+thread_local DispatchQueue* currentQueue = nullptr;
+
+// The main thread's queue: its tasks are performed on the main run loop.
+class MainQueue final : public DispatchQueue {
+ public:
+  MainQueue() : DispatchQueue("main") {}
+  void async(std::function<void()> task) override { RunLoop::main().perform(std::move(task)); }
+};
+
+// The concurrent queue: a fixed pool of threads, started on first use and never stopped.
+class GlobalQueue final : public DispatchQueue {
+ public:
+  GlobalQueue() : DispatchQueue("global") {
+    const unsigned threadCount = std::max(2U, std::thread::hardware_concurrency());
+    for (unsigned index = 0; index < threadCount; ++index) {
+      std::thread([this] { work(); }).detach();
+    }
+  }
+
+  void async(std::function<void()> task) override {
+    {
+      const std::lock_guard lock(pending_.mutex);
+      pending_.tasks.push_back(std::move(task));
+    }
+    pending_.taskAdded.notify_one();
+  }
+
+ private:
+  [[noreturn]] void work() {
+    currentQueue = this;
+    for (;;) {
+      std::function<void()> task;
+      {
+        std::unique_lock lock(pending_.mutex);
+        pending_.taskAdded.wait(lock, [this] { return !pending_.tasks.empty(); });
+        task = std::move(pending_.tasks.front());
+        pending_.tasks.pop_front();
+      }
+      task();
+    }
+  }
+
+  struct Pending {
+    std::mutex mutex;
+    std::condition_variable taskAdded;
+    std::deque<std::function<void()>> tasks;
+  };
+  Pending pending_;
+};
+
+// A serial queue: one thread running its own run loop, so that code on the queue has a
+// current run loop for timers and deliveries. Every pending task holds the queue, so the
+// queue goes only once they ran; the thread then ends.
+class SerialQueue final : public DispatchQueue, public std::enable_shared_from_this<SerialQueue> {
+ public:
+  explicit SerialQueue(std::string label) : DispatchQueue(std::move(label)) {
+    std::promise<RunLoop*> started;
+    auto startedLoop = started.get_future();
+    thread_ = std::thread([this, started = std::move(started)]() mutable {
+      currentQueue = this;
+      RunLoop& loop = RunLoop::current();
+      started.set_value(&loop);
+      // After run() returns the queue may be gone: nothing here touches it again.
+      loop.run();
+    });
+    loop_ = startedLoop.get();
+  }
+
+  ~SerialQueue() override {
+    loop_->stop();
+    // The last task's release may end the queue on its own thread, which cannot join itself.
+    if (thread_.get_id() == std::this_thread::get_id()) {
+      thread_.detach();
+    } else {
+      thread_.join();
+    }
+  }
+
+  void async(std::function<void()> task) override {
+    loop_->perform([self = shared_from_this(), task = std::move(task)]() mutable {
+      task();
+      task = nullptr;
+    });
+  }
+
+ private:
+  std::shared_ptr<DispatchQueue> keepAlive() override { return shared_from_this(); }
+
+  std::thread thread_;
+  RunLoop* loop_ = nullptr;
+};
+
+// The one thread behind after(): it keeps delayed tasks by fire date and hands each to its
+// queue when platform::clock reaches it. On virtual time clock advances wake it.
+class DelayedDispatch {
+ public:
+  static DelayedDispatch& shared() {
+    static DelayedDispatch* instance = new DelayedDispatch;
+    return *instance;
+  }
+
+  // `keepAlive` is held until the task is handed to `queue`.
+  void schedule(Date fireDate, DispatchQueue& queue, std::shared_ptr<DispatchQueue> keepAlive,
+                std::function<void()> task) {
+    {
+      const std::lock_guard lock(pending_.mutex);
+      pending_.entries.emplace(fireDate, Entry{&queue, std::move(keepAlive), std::move(task)});
+      pending_.woken = true;
+    }
+    pending_.wakeUp.notify_one();
+  }
+
+ private:
+  struct Entry {
+    DispatchQueue* queue;
+    std::shared_ptr<DispatchQueue> keepAlive;
+    std::function<void()> task;
+  };
+
+  DelayedDispatch() {
+    clock::addAdvanceListener([this] { wake(); });
+    std::thread([this] { work(); }).detach();
+  }
+
+  void wake() {
+    {
+      const std::lock_guard lock(pending_.mutex);
+      pending_.woken = true;
+    }
+    pending_.wakeUp.notify_one();
+  }
+
+  [[noreturn]] void work() {
+    for (;;) {
+      Entry entry = waitForDueEntry();
+      entry.queue->async(std::move(entry.task));
+    }
+  }
+
+  Entry waitForDueEntry() {
+    std::unique_lock lock(pending_.mutex);
+    for (;;) {
+      // Reset before the clock is read: an advance after that read sets it again.
+      pending_.woken = false;
+      std::optional<Date> firstFireDate;
+      if (!pending_.entries.empty()) firstFireDate = pending_.entries.begin()->first;
+      lock.unlock();
+      const Date now = clock::now();
+      const bool isVirtual = clock::isVirtual();
+      lock.lock();
+
+      if (firstFireDate && *firstFireDate <= now) {
+        // The first entry may have been joined by earlier ones meanwhile; any due one will do.
+        auto first = pending_.entries.begin();
+        Entry entry = std::move(first->second);
+        pending_.entries.erase(first);
+        return entry;
+      }
+      const auto isWoken = [this] { return pending_.woken; };
+      if (firstFireDate && !isVirtual) {
+        const auto deadline =
+            runtime_detail::realTimeDeadline(firstFireDate->timeIntervalSinceDate(now));
+        pending_.wakeUp.wait_until(lock, deadline, isWoken);
+      } else {
+        pending_.wakeUp.wait(lock, isWoken);
+      }
+    }
+  }
+
+  struct Pending {
+    std::mutex mutex;
+    std::condition_variable wakeUp;
+    std::multimap<Date, Entry> entries;  // equal dates keep the order they were scheduled in
+    bool woken = false;
+  };
+  Pending pending_;
+};
+
+}  // namespace
+
+DispatchQueue& DispatchQueue::main() {
+  static MainQueue* instance = new MainQueue;
+  return *instance;
+}
+
+DispatchQueue& DispatchQueue::global() {
+  static GlobalQueue* instance = new GlobalQueue;
+  return *instance;
+}
+
+std::shared_ptr<DispatchQueue> DispatchQueue::makeSerial(std::string label) {
+  return std::make_shared<SerialQueue>(std::move(label));
+}
+
+DispatchQueue* DispatchQueue::current() {
+  if (currentQueue) return currentQueue;
+  if (RunLoop::isMainThread()) return &main();
+  return nullptr;
+}
+
+void DispatchQueue::sync(const std::function<void()>& task) {
+  assert(!isCurrent() && "sync() onto the queue running the caller would deadlock");
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  async([&] {
+    task();
+    // Notified under the lock: once it is released the waiter may return and end these.
+    const std::lock_guard lock(mutex);
+    done = true;
+    finished.notify_one();
+  });
+  std::unique_lock lock(mutex);
+  finished.wait(lock, [&] { return done; });
+}
+
+void DispatchQueue::after(TimeInterval delay, std::function<void()> task) {
+  DelayedDispatch::shared().schedule(clock::now().addingTimeInterval(delay), *this, keepAlive(),
+                                     std::move(task));
+}
+
+}  // namespace platform

@@ -1,0 +1,227 @@
+#include "platform/runtime/RunLoop.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cassert>
+#include <utility>
+
+#include "platform/base/Clock.h"
+#include "platform/runtime/RealTimeDeadline.h"
+#include "platform/runtime/Timer.h"
+
+namespace platform {
+namespace {
+
+using runtime_detail::longestWait;
+using runtime_detail::realTimeDeadline;
+
+// Every loop ever made, so that a clock advance can wake them all.
+struct LoopRegistry {
+  std::mutex mutex;
+  std::vector<RunLoop*> loops;
+};
+
+LoopRegistry& loopRegistry() {
+  static LoopRegistry* instance = new LoopRegistry;
+  return *instance;
+}
+
+}  // namespace
+
+// Closes the calling thread's loop when the thread ends.
+struct RunLoop::ThreadExit {
+  RunLoop* loop;
+  ~ThreadExit() { loop->close(); }
+};
+
+RunLoop& RunLoop::main() {
+  static RunLoop* instance = &makeForThread(getpid());
+  return *instance;
+}
+
+RunLoop& RunLoop::current() {
+  if (isMainThread()) return main();
+  thread_local ThreadExit threadLoop{&makeForThread(gettid())};
+  return *threadLoop.loop;
+}
+
+bool RunLoop::isMainThread() { return gettid() == getpid(); }
+
+RunLoop::RunLoop(pid_t ownerThread) : ownerThread_(ownerThread) {}
+
+RunLoop::~RunLoop() = default;
+
+RunLoop& RunLoop::makeForThread(pid_t ownerThread) {
+  static const bool listening = [] {
+    clock::addAdvanceListener([] { wakeAll(); });
+    return true;
+  }();
+  (void)listening;
+
+  auto* loop = new RunLoop(ownerThread);
+  LoopRegistry& registry = loopRegistry();
+  const std::lock_guard lock(registry.mutex);
+  registry.loops.push_back(loop);
+  return *loop;
+}
+
+void RunLoop::wakeAll() {
+  std::vector<RunLoop*> loops;
+  {
+    LoopRegistry& registry = loopRegistry();
+    const std::lock_guard lock(registry.mutex);
+    loops = registry.loops;
+  }
+  for (RunLoop* loop : loops) loop->wake();
+}
+
+bool RunLoop::isOwnThread() const { return gettid() == ownerThread_; }
+
+void RunLoop::perform(std::function<void()> task) {
+  {
+    const std::lock_guard lock(inbox_.mutex);
+    if (!inbox_.closed) {
+      inbox_.tasks.push_back(std::move(task));
+      inbox_.woken = true;
+    }
+  }
+  inbox_.wakeUp.notify_one();
+  // A task refused by a closed loop is released here, outside the lock.
+}
+
+void RunLoop::run() {
+  assert(isOwnThread() && "run() belongs to the loop's own thread");
+  // Saved and restored, so that a run() nested in a task hands control back to the outer one.
+  const bool wasRunning = std::exchange(running_, true);
+  while (!takeStopRequest()) (void)runOnce(longestWait);
+  running_ = wasRunning;
+}
+
+bool RunLoop::runOnce(TimeInterval timeout) {
+  assert(isOwnThread() && "runOnce() belongs to the loop's own thread");
+  if (runDueWork()) return true;
+  if (timeout <= 0) return false;
+  waitForWork(timeout);
+  return runDueWork();
+}
+
+void RunLoop::stop() {
+  {
+    const std::lock_guard lock(inbox_.mutex);
+    inbox_.stopRequested = true;
+    inbox_.woken = true;
+  }
+  inbox_.wakeUp.notify_one();
+}
+
+void RunLoop::addTimer(std::shared_ptr<Timer> timer) {
+  assert(isOwnThread() && "a timer joins the run loop of the thread that schedules it");
+  timers_.push_back(std::move(timer));
+}
+
+void RunLoop::wake() {
+  {
+    const std::lock_guard lock(inbox_.mutex);
+    inbox_.woken = true;
+  }
+  inbox_.wakeUp.notify_one();
+}
+
+void RunLoop::close() {
+  std::deque<std::function<void()>> dropped;
+  {
+    const std::lock_guard lock(inbox_.mutex);
+    inbox_.closed = true;
+    dropped.swap(inbox_.tasks);
+  }
+  for (const auto& timer : timers_) timer->invalidate();
+  timers_.clear();
+}
+
+bool RunLoop::isStopping() {
+  if (!running_) return false;
+  const std::lock_guard lock(inbox_.mutex);
+  return inbox_.stopRequested;
+}
+
+bool RunLoop::takeStopRequest() {
+  const std::lock_guard lock(inbox_.mutex);
+  return std::exchange(inbox_.stopRequested, false);
+}
+
+bool RunLoop::runDueWork() {
+  const bool ranTasks = runQueuedTasks();
+  // stop() ends the pass after the task that asked for it.
+  if (isStopping()) return ranTasks;
+  const bool firedTimers = fireDueTimers();
+  return ranTasks || firedTimers;
+}
+
+bool RunLoop::runQueuedTasks() {
+  // Only the tasks queued so far: those they queue wait for the next pass, so a task that
+  // re-posts itself cannot starve the timers.
+  std::deque<std::function<void()>> batch;
+  {
+    const std::lock_guard lock(inbox_.mutex);
+    batch.swap(inbox_.tasks);
+    inbox_.woken = false;
+  }
+  const bool ranAny = !batch.empty();
+  while (!batch.empty()) {
+    {
+      const auto task = std::move(batch.front());
+      batch.pop_front();
+      task();
+    }
+    if (isStopping()) {
+      const std::lock_guard lock(inbox_.mutex);
+      inbox_.tasks.insert(inbox_.tasks.begin(), std::make_move_iterator(batch.begin()),
+                          std::make_move_iterator(batch.end()));
+      break;
+    }
+  }
+  return ranAny;
+}
+
+bool RunLoop::fireDueTimers() {
+  if (timers_.empty()) return false;
+  const Date now = clock::now();
+  std::vector<std::shared_ptr<Timer>> due;
+  for (const auto& timer : timers_) {
+    if (timer->isValid() && timer->fireDate() <= now) due.push_back(timer);
+  }
+  std::stable_sort(due.begin(), due.end(),
+                   [](const auto& a, const auto& b) { return a->fireDate() < b->fireDate(); });
+  // Blocks may invalidate timers further down the list or schedule new ones, so timers_ is
+  // not walked while they run.
+  for (const auto& timer : due) {
+    if (timer->isValid()) timer->fire();
+  }
+  std::erase_if(timers_, [](const auto& timer) { return !timer->isValid(); });
+  return !due.empty();
+}
+
+std::optional<Date> RunLoop::nextTimerFireDate() const {
+  std::optional<Date> next;
+  for (const auto& timer : timers_) {
+    if (timer->isValid() && (!next || timer->fireDate() < *next)) next = timer->fireDate();
+  }
+  return next;
+}
+
+void RunLoop::waitForWork(TimeInterval timeout) {
+  TimeInterval wait = timeout;
+  // On virtual time a fire date is reached only through an advance, which wakes the loop.
+  if (!clock::isVirtual()) {
+    if (const auto next = nextTimerFireDate()) {
+      wait = std::min(wait, next->timeIntervalSinceDate(clock::now()));
+    }
+  }
+  const auto deadline = realTimeDeadline(wait);
+  std::unique_lock lock(inbox_.mutex);
+  inbox_.wakeUp.wait_until(lock, deadline,
+                           [this] { return inbox_.woken || !inbox_.tasks.empty(); });
+}
+
+}  // namespace platform

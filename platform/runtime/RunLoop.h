@@ -1,0 +1,89 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "platform/base/Date.h"
+
+namespace platform {
+
+class Timer;
+
+// A thread's event loop: it runs the tasks queued to it and fires its timers, and sleeps
+// when there is nothing due. Every thread has one, made on first use; the main thread's loop
+// drives every screen. perform() may be called from any thread; everything else only from
+// the loop's own thread. Timers follow platform::clock, virtual time included: on virtual time
+// a loop does not sleep until a fire date, every clock advance wakes it instead. When a
+// thread ends its loop closes: its timers are released and tasks performed later are dropped.
+class RunLoop {
+ public:
+  // The main thread's loop, callable from any thread.
+  [[nodiscard]] static RunLoop& main();
+  // The calling thread's loop.
+  [[nodiscard]] static RunLoop& current();
+  [[nodiscard]] static bool isMainThread();
+
+  // Queues a task to run on this loop's thread, after the tasks queued before it.
+  // Never runs it inline, even when called on the loop's own thread.
+  void perform(std::function<void()> task);
+
+  // Runs until stop() is called.
+  void run();
+  // Runs the tasks and timers that are due, waiting at most `timeout` seconds for one to
+  // become due when none is. Returns whether anything ran.
+  bool runOnce(TimeInterval timeout);
+  // Makes run() return after the task it is running; callable from any thread.
+  void stop();
+
+  // Keeps the timer until it is invalidated; called by Timer.
+  void addTimer(std::shared_ptr<Timer> timer);
+
+  RunLoop(const RunLoop&) = delete;
+  RunLoop& operator=(const RunLoop&) = delete;
+  ~RunLoop();
+
+ private:
+  struct ThreadExit;
+
+  explicit RunLoop(pid_t ownerThread);
+  // Loops are never destroyed: a thread's loop outlives the thread, so that a late perform()
+  // from elsewhere finds a closed loop and drops the task instead of touching freed memory.
+  [[nodiscard]] static RunLoop& makeForThread(pid_t ownerThread);
+  static void wakeAll();
+
+  [[nodiscard]] bool isOwnThread() const;
+  void wake();
+  void close();
+  // Whether run() is active and asked to stop; runOnce() on its own ignores stop().
+  [[nodiscard]] bool isStopping();
+  [[nodiscard]] bool takeStopRequest();
+  [[nodiscard]] bool runDueWork();
+  [[nodiscard]] bool runQueuedTasks();
+  [[nodiscard]] bool fireDueTimers();
+  [[nodiscard]] std::optional<Date> nextTimerFireDate() const;
+  void waitForWork(TimeInterval timeout);
+
+  // What other threads hand to the loop; guarded by its mutex.
+  struct Inbox {
+    std::mutex mutex;
+    std::condition_variable wakeUp;
+    std::deque<std::function<void()>> tasks;
+    bool stopRequested = false;
+    bool woken = false;
+    bool closed = false;  // the thread has ended: tasks are dropped
+  };
+  const pid_t ownerThread_;
+  Inbox inbox_;
+  // The loop's own thread only:
+  std::vector<std::shared_ptr<Timer>> timers_;
+  bool running_ = false;  // inside run()
+};
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/base/Error.h"
+#include "platform/base/Value.h"
+
+// Property lists in the platform's XML form (<plist version="1.0"> with dict, array,
+// string, integer, real, true, false, date, data). Null has no XML form and is refused.
+// Reading never expands entities nor loads anything a document points to, so documents
+// from outside are safe to read. Stateless; callable from any thread.
+namespace platform::propertylist {
+
+// The domain of the errors these functions give, and their codes.
+inline constexpr const char* errorDomain = "PropertyListError";
+enum class ErrorCode : std::int64_t {
+  MalformedDocument = 1,  // not well-formed XML, or XML that is not a property list
+  InvalidValue = 2,       // an element whose text is not of its type (an integer overflow…)
+  NotSerializable = 3,    // null, text XML cannot carry, a date outside years 0001-9999
+  FileNotFound = 4,
+  FileReadFailed = 5,
+  FileWriteFailed = 6,
+};
+
+[[nodiscard]] std::optional<std::string> serialize(const Value& value, Error* error = nullptr);
+// Reads a property list; a malformed document gives no value and, when asked, the error.
+[[nodiscard]] std::optional<Value> deserialize(std::string_view xml, Error* error = nullptr);
+
+[[nodiscard]] std::optional<Value> readFile(const std::string& path, Error* error = nullptr);
+// Writes atomically: a temporary file beside the target, flushed, then renamed over it, so a
+// crash leaves the old file or the new one, never half of one. The file gets mode 0600.
+[[nodiscard]] bool writeFile(const Value& value, const std::string& path, Error* error = nullptr);
+
+}  // namespace platform::propertylist

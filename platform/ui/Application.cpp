@@ -1,0 +1,89 @@
+#include "platform/ui/Application.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/base/Log.h"
+#include "platform/runtime/NotificationCenter.h"
+#include "platform/runtime/RunLoop.h"
+#include "platform/ui/MainThread.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::array kStateNames{"Active", "Inactive", "Background"};
+static_assert(kStateNames.size() == static_cast<std::size_t>(ApplicationState::Background) + 1,
+              "one name per application state");
+
+const char* nameOf(ApplicationState state) { return kStateNames[static_cast<std::size_t>(state)]; }
+
+}  // namespace
+
+Application& Application::sharedApplication() {
+  static Application* instance = new Application();
+  return *instance;
+}
+
+void Application::launch(std::shared_ptr<ApplicationDelegate> delegate) {
+  ui_detail::assertMainThread();
+  delegate_ = std::move(delegate);
+  transitionTo(ApplicationState::Inactive);
+  if (delegate_) (void)delegate_->didFinishLaunchingWithOptions(*this, {});
+  NotificationCenter::defaultCenter().post(didFinishLaunchingNotification, this);
+  performStep(ApplicationState::Active, &ApplicationDelegate::applicationDidBecomeActive, didBecomeActiveNotification);
+}
+
+void Application::moveToBackground() {
+  ui_detail::assertMainThread();
+  if (state_ == ApplicationState::Background) return;
+  if (state_ == ApplicationState::Active) {
+    performStep(ApplicationState::Inactive, &ApplicationDelegate::applicationWillResignActive,
+                willResignActiveNotification);
+  }
+  performStep(ApplicationState::Background, &ApplicationDelegate::applicationDidEnterBackground,
+              didEnterBackgroundNotification);
+}
+
+void Application::moveToForeground() {
+  ui_detail::assertMainThread();
+  if (state_ == ApplicationState::Active) return;
+  if (state_ == ApplicationState::Background) {
+    performStep(ApplicationState::Inactive, &ApplicationDelegate::applicationWillEnterForeground,
+                willEnterForegroundNotification);
+  }
+  performStep(ApplicationState::Active, &ApplicationDelegate::applicationDidBecomeActive, didBecomeActiveNotification);
+}
+
+void Application::terminate() {
+  ui_detail::assertMainThread();
+  if (terminated_) return;
+  terminated_ = true;
+  if (delegate_) delegate_->applicationWillTerminate(*this);
+  NotificationCenter::defaultCenter().post(willTerminateNotification, this);
+  RunLoop::main().stop();
+}
+
+void Application::setKeyWindow(WindowKey, std::shared_ptr<Window> window) {
+  ui_detail::assertMainThread();
+  if (!window) return;
+  if (std::find(windows_.begin(), windows_.end(), window) == windows_.end()) windows_.push_back(window);
+  keyWindow_ = window;
+}
+
+void Application::performStep(ApplicationState state, void (ApplicationDelegate::*callback)(Application&),
+                              const char* notification) {
+  transitionTo(state);
+  // Held for the call, in case the call replaces the delegate.
+  if (const auto delegate = delegate_) ((*delegate).*callback)(*this);
+  NotificationCenter::defaultCenter().post(notification, this);
+}
+
+void Application::transitionTo(ApplicationState state) {
+  if (state == state_) return;
+  log("application state %s -> %s", nameOf(state_), nameOf(state));
+  state_ = state;
+}
+
+}  // namespace platform

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/base/Value.h"
+
+namespace platform {
+
+class Application;
+class Window;
+
+enum class ApplicationState { Active, Inactive, Background };
+
+// Told of the application's launch and of every change of state; every method may be left
+// as it is.
+class ApplicationDelegate {
+ public:
+  virtual ~ApplicationDelegate() = default;
+  // The answer is not used: a launch without options has nothing to refuse.
+  virtual bool didFinishLaunchingWithOptions(Application& /*application*/, const Dictionary& /*options*/) {
+    return true;
+  }
+  virtual void applicationWillResignActive(Application& /*application*/) {}
+  virtual void applicationDidEnterBackground(Application& /*application*/) {}
+  virtual void applicationWillEnterForeground(Application& /*application*/) {}
+  virtual void applicationDidBecomeActive(Application& /*application*/) {}
+  virtual void applicationWillTerminate(Application& /*application*/) {}
+};
+
+// The running application: its delegate, its state and its windows. One per process, made
+// on first use and never destroyed; it keeps every window that was made key. Each step
+// changes the state first, then calls the delegate, then posts the step's notification
+// through the default center with the application as object. Main thread only.
+class Application {
+ public:
+  static constexpr const char* didFinishLaunchingNotification = "ApplicationDidFinishLaunchingNotification";
+  static constexpr const char* willResignActiveNotification = "ApplicationWillResignActiveNotification";
+  static constexpr const char* didEnterBackgroundNotification = "ApplicationDidEnterBackgroundNotification";
+  static constexpr const char* willEnterForegroundNotification = "ApplicationWillEnterForegroundNotification";
+  static constexpr const char* didBecomeActiveNotification = "ApplicationDidBecomeActiveNotification";
+  static constexpr const char* willTerminateNotification = "ApplicationWillTerminateNotification";
+
+  [[nodiscard]] static Application& sharedApplication();
+
+  [[nodiscard]] std::shared_ptr<ApplicationDelegate> delegate() const { return delegate_; }
+  // Inactive until launched.
+  [[nodiscard]] ApplicationState applicationState() const { return state_; }
+  [[nodiscard]] std::shared_ptr<Window> keyWindow() const { return keyWindow_.lock(); }
+
+  // Launches with `delegate`, synchronously: state Inactive, didFinishLaunchingWithOptions
+  // with no options, the did-finish-launching notification; then the become-active step.
+  void launch(std::shared_ptr<ApplicationDelegate> delegate);
+  // Inactive (will resign active) if active, then Background (did enter background).
+  // Nothing when already in the background.
+  void moveToBackground();
+  // Inactive (will enter foreground) if in the background, then Active (did become active).
+  // Nothing when already active.
+  void moveToForeground();
+  // applicationWillTerminate and its notification, then stops the main run loop. Once only.
+  void terminate();
+
+  // Only a window makes itself key.
+  class WindowKey {
+    friend class Window;
+    WindowKey() = default;
+  };
+  void setKeyWindow(WindowKey, std::shared_ptr<Window> window);
+
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+ private:
+  Application() = default;
+  // One step between states: reaches `state`, tells the delegate, posts `notification`.
+  void performStep(ApplicationState state, void (ApplicationDelegate::*callback)(Application&),
+                   const char* notification);
+  void transitionTo(ApplicationState state);
+
+  std::shared_ptr<ApplicationDelegate> delegate_;
+  ApplicationState state_ = ApplicationState::Inactive;
+  std::vector<std::shared_ptr<Window>> windows_;
+  std::weak_ptr<Window> keyWindow_;
+  bool terminated_ = false;
+};
+
+// The program's main: blocks SIGINT and SIGTERM (call it before any thread starts, so every
+// thread inherits the mask), has a thread of its own wait for them and ask the main queue to
+// terminate(), launches the application with the delegate `makeDelegate` returns, then runs
+// the main run loop until terminate(). Returns 0.
+int applicationMain(int argc, char** argv, std::function<std::shared_ptr<ApplicationDelegate>()> makeDelegate);
+
+}  // namespace platform

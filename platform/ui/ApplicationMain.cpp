@@ -1,0 +1,43 @@
+#include <pthread.h>
+#include <signal.h>
+
+#include <thread>
+
+#include "platform/base/Log.h"
+#include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/RunLoop.h"
+#include "platform/ui/Application.h"
+
+namespace platform {
+
+namespace {
+
+// Turns SIGINT and SIGTERM into a terminate() on the main queue, for the rest of the
+// process: a thread of its own waits for them, so no code runs in a signal handler.
+void terminateOnInterruption() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  // Threads started from here on inherit the mask, so only the waiting thread sees them.
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::thread([signals] {
+    int signal = 0;
+    while (sigwait(&signals, &signal) == 0) {
+      log("signal %d: terminating", signal);
+      DispatchQueue::main().async([] { Application::sharedApplication().terminate(); });
+    }
+  }).detach();
+}
+
+}  // namespace
+
+int applicationMain(int /*argc*/, char** /*argv*/,
+                    std::function<std::shared_ptr<ApplicationDelegate>()> makeDelegate) {
+  terminateOnInterruption();
+  Application::sharedApplication().launch(makeDelegate ? makeDelegate() : nullptr);
+  RunLoop::main().run();
+  return 0;
+}
+
+}  // namespace platform

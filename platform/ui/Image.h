@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/ui/Geometry.h"
+
+namespace platform {
+
+// A PNG image from the "images" folder of the main bundle. Only its pixel size is read:
+// nothing is drawn yet. Immutable, so safe to share; made with std::make_shared, usually by
+// imageNamed(), which keeps every image it found for the rest of the process.
+class Image {
+ public:
+  Image(std::string name, std::string path, Size size);
+
+  // The image "<name>.png", or the file `name` itself when the name has an extension.
+  // Null when there is no such file or it is not a PNG file (which is logged).
+  // Main thread only (the cache is unguarded).
+  [[nodiscard]] static std::shared_ptr<Image> imageNamed(std::string_view name);
+
+  [[nodiscard]] const std::string& name() const { return name_; }
+  [[nodiscard]] const std::string& path() const { return path_; }
+  [[nodiscard]] Size size() const { return size_; }
+
+ private:
+  std::string name_;
+  std::string path_;
+  Size size_;
+};
+
+}  // namespace platform

@@ -1,0 +1,85 @@
+#include "platform/ui/NavigationController.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/ui/MainThread.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/View.h"
+
+namespace platform {
+
+NavigationController::NavigationController() : navigationBar_(std::make_shared<NavigationBar>()) {}
+
+void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers,
+                                              bool animated) {
+  ui_detail::assertMainThread();
+  std::erase(controllers, nullptr);
+  const auto formerTop = topViewController();
+  for (const auto& controller : controllers) addChildViewController(controller);
+  viewControllers_ = std::move(controllers);
+  showTopViewController(formerTop, animated);
+  removeChildViewControllersExcept(viewControllers_);
+}
+
+void NavigationController::pushViewController(std::shared_ptr<ViewController> controller, bool animated) {
+  ui_detail::assertMainThread();
+  if (!controller) return;
+  const bool inStack = std::find(viewControllers_.begin(), viewControllers_.end(), controller) != viewControllers_.end();
+  assert(!inStack && "a view controller is pushed once");
+  if (inStack) return;
+  const auto formerTop = topViewController();
+  addChildViewController(controller);
+  viewControllers_.push_back(std::move(controller));
+  showTopViewController(formerTop, animated);
+}
+
+std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(bool animated) {
+  ui_detail::assertMainThread();
+  if (viewControllers_.size() < 2) return nullptr;
+  auto popped = viewControllers_.back();
+  viewControllers_.pop_back();
+  showTopViewController(popped, animated);
+  removeChildViewControllersExcept(viewControllers_);
+  return popped;
+}
+
+void NavigationController::popToRootViewControllerAnimated(bool animated) {
+  ui_detail::assertMainThread();
+  if (viewControllers_.size() < 2) return;
+  const auto formerTop = topViewController();
+  viewControllers_.resize(1);
+  showTopViewController(formerTop, animated);
+  removeChildViewControllersExcept(viewControllers_);
+}
+
+std::shared_ptr<ViewController> NavigationController::topViewController() const {
+  return viewControllers_.empty() ? nullptr : viewControllers_.back();
+}
+
+std::shared_ptr<ViewController> NavigationController::visibleViewController() const {
+  if (auto presented = presentedViewController()) return presented;
+  return topViewController();
+}
+
+void NavigationController::showTopViewController(std::shared_ptr<ViewController> formerTop, bool animated) {
+  const auto top = topViewController();
+  navigationBar_->setTopItem(top ? top->navigationItem() : nullptr);
+  if (top != formerTop) showChildView(std::move(formerTop), top, animated);
+}
+
+void NavigationController::didLoadView() {
+  view()->addSubview(navigationBar_);
+  showChildView(nullptr, topViewController(), false);
+}
+
+void NavigationController::layoutChildViews() {
+  const Rect bounds = view()->bounds();
+  navigationBar_->setFrame(Rect::make(0, 0, bounds.width(), navigationBarHeight));
+  const auto top = topViewController();
+  if (!top || !top->isViewLoaded()) return;
+  top->view()->setFrame(
+      Rect::make(0, navigationBarHeight, bounds.width(), std::max(0.0, bounds.height() - navigationBarHeight)));
+}
+
+}  // namespace platform

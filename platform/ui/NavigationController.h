@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+#include "platform/ui/ViewController.h"
+
+namespace platform {
+
+class NavigationBar;
+
+// A stack of view controllers: the top one's view fills the area below a navigation bar that
+// shows the top controller's title. Push and pop are synchronous (animation is not
+// simulated); while the navigation controller shows, they swap the views with appearance
+// callbacks. Made with std::make_shared or makeWithRootViewController(). Main thread only.
+class NavigationController : public ViewController {
+ public:
+  static constexpr double navigationBarHeight = 44;
+
+  NavigationController();
+
+  template <class T = NavigationController>
+  [[nodiscard]] static std::shared_ptr<T> makeWithRootViewController(std::shared_ptr<ViewController> root) {
+    static_assert(std::is_base_of_v<NavigationController, T>, "makes navigation controllers");
+    auto controller = std::make_shared<T>();
+    controller->setViewControllers({std::move(root)}, false);
+    return controller;
+  }
+
+  // Bottom (the root) to top.
+  [[nodiscard]] const std::vector<std::shared_ptr<ViewController>>& viewControllers() const {
+    return viewControllers_;
+  }
+  // Controllers that leave the stack leave this parent too; an empty stack shows nothing.
+  void setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated);
+  // A controller already in the stack asserts and is not pushed again.
+  void pushViewController(std::shared_ptr<ViewController> controller, bool animated);
+  // The controller popped; null, and nothing happens, when only the root is left.
+  std::shared_ptr<ViewController> popViewControllerAnimated(bool animated);
+  void popToRootViewControllerAnimated(bool animated);
+
+  [[nodiscard]] std::shared_ptr<ViewController> topViewController() const;
+  // What is presented, if anything is; else the top controller.
+  [[nodiscard]] std::shared_ptr<ViewController> visibleViewController() const;
+  [[nodiscard]] std::shared_ptr<NavigationBar> navigationBar() const { return navigationBar_; }
+
+ private:
+  void didLoadView() override;
+  void layoutChildViews() override;
+  // Shows the top controller (its title in the bar, its view) in place of `formerTop`.
+  void showTopViewController(std::shared_ptr<ViewController> formerTop, bool animated);
+
+  std::vector<std::shared_ptr<ViewController>> viewControllers_;
+  std::shared_ptr<NavigationBar> navigationBar_;
+};
+
+}  // namespace platform

@@ -1,0 +1,86 @@
+#include "platform/ui/TabBarController.h"
+
+#include <algorithm>
+
+#include "platform/ui/MainThread.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBar.h"
+#include "platform/ui/View.h"
+
+namespace platform {
+
+TabBarController::TabBarController() : tabBar_(std::make_shared<TabBar>()) {}
+
+void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers) {
+  ui_detail::assertMainThread();
+  std::erase(controllers, nullptr);
+  const auto formerSelected = selectedViewController();
+  for (const auto& controller : controllers) addChildViewController(controller);
+  viewControllers_ = std::move(controllers);
+  selectedIndex_ = 0;
+  tabBarItemsDidChange();
+  showSelectedViewController(formerSelected);
+  removeChildViewControllersExcept(viewControllers_);
+}
+
+void TabBarController::setSelectedIndex(std::size_t index) {
+  ui_detail::assertMainThread();
+  if (index >= viewControllers_.size() || index == selectedIndex_) return;
+  const auto formerSelected = selectedViewController();
+  selectedIndex_ = index;
+  showSelectedViewController(formerSelected);
+}
+
+std::shared_ptr<ViewController> TabBarController::selectedViewController() const {
+  return selectedIndex_ < viewControllers_.size() ? viewControllers_[selectedIndex_] : nullptr;
+}
+
+void TabBarController::setDelegate(std::weak_ptr<TabBarControllerDelegate> delegate) {
+  ui_detail::assertMainThread();
+  delegate_ = std::move(delegate);
+}
+
+void TabBarController::tapTabBarItemAtIndex(std::size_t index) {
+  ui_detail::assertMainThread();
+  if (index >= viewControllers_.size()) return;
+  const auto controller = viewControllers_[index];
+  const auto delegate = delegate_.lock();
+  if (delegate && !delegate->shouldSelectViewController(*this, *controller)) return;
+  if (index == selectedIndex_) {
+    if (const auto navigation = std::dynamic_pointer_cast<NavigationController>(controller)) {
+      navigation->popToRootViewControllerAnimated(true);
+    }
+  } else {
+    setSelectedIndex(index);
+  }
+  if (delegate) delegate->didSelectViewController(*this, *controller);
+}
+
+void TabBarController::tabBarItemsDidChange() {
+  std::vector<std::shared_ptr<TabBarItem>> items;
+  for (const auto& controller : viewControllers_) items.push_back(controller->tabBarItem());
+  tabBar_->setItems(std::move(items));
+  tabBar_->setSelectedIndex(selectedIndex_);
+}
+
+void TabBarController::showSelectedViewController(std::shared_ptr<ViewController> formerSelected) {
+  tabBar_->setSelectedIndex(selectedIndex_);
+  const auto selected = selectedViewController();
+  if (selected != formerSelected) showChildView(std::move(formerSelected), selected, false);
+}
+
+void TabBarController::didLoadView() {
+  view()->addSubview(tabBar_);
+  showChildView(nullptr, selectedViewController(), false);
+}
+
+void TabBarController::layoutChildViews() {
+  const Rect bounds = view()->bounds();
+  const double contentHeight = std::max(0.0, bounds.height() - tabBarHeight);
+  tabBar_->setFrame(Rect::make(0, contentHeight, bounds.width(), tabBarHeight));
+  const auto selected = selectedViewController();
+  if (!selected || !selected->isViewLoaded()) return;
+  selected->view()->setFrame(Rect::make(0, 0, bounds.width(), contentHeight));
+}
+
+}  // namespace platform

@@ -1,0 +1,180 @@
+#include "platform/ui/View.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/ui/MainThread.h"
+#include "platform/ui/TypeName.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+View::View(Rect frame) : frame_(frame) {}
+
+View::~View() = default;
+
+void View::setFrame(Rect frame) {
+  ui_detail::assertMainThread();
+  const bool resized = frame.size != frame_.size;
+  frame_ = frame;
+  if (resized) setNeedsLayout();
+}
+
+void View::addSubview(std::shared_ptr<View> view) {
+  adoptSubview(std::move(view), subviews_.size());
+}
+
+void View::insertSubviewAtIndex(std::shared_ptr<View> view, std::size_t index) {
+  adoptSubview(std::move(view), index);
+}
+
+void View::adoptSubview(std::shared_ptr<View> view, std::size_t index) {
+  ui_detail::assertMainThread();
+  if (!view) return;
+  assert(!isDescendantOfView(*view) && "a view is added neither to itself nor inside itself");
+  if (isDescendantOfView(*view)) return;
+
+  const auto formerWindow = view->window();
+  view->detachFromSuperview();
+  index = std::min(index, subviews_.size());
+  subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
+  view->superview_ = weak_from_this();
+  setNeedsLayout();
+  if (formerWindow != view->window()) view->windowDidChange(formerWindow);
+}
+
+void View::removeFromSuperview() {
+  ui_detail::assertMainThread();
+  if (superview_.expired()) return;
+  // The superview may hold the last reference.
+  const auto self = shared_from_this();
+  const auto formerWindow = window();
+  detachFromSuperview();
+  if (formerWindow) windowDidChange(formerWindow);
+}
+
+void View::detachFromSuperview() {
+  const auto superview = superview_.lock();
+  if (!superview) return;
+  std::erase_if(superview->subviews_, [this](const auto& subview) { return subview.get() == this; });
+  superview_.reset();
+}
+
+bool View::isDescendantOfView(const View& view) const {
+  if (this == &view) return true;
+  for (auto ancestor = superview(); ancestor; ancestor = ancestor->superview()) {
+    if (ancestor.get() == &view) return true;
+  }
+  return false;
+}
+
+void View::setTag(int tag) {
+  ui_detail::assertMainThread();
+  tag_ = tag;
+}
+
+std::shared_ptr<View> View::viewWithTag(int tag) {
+  if (tag_ == tag) return shared_from_this();
+  for (const auto& subview : subviews_) {
+    if (auto found = subview->viewWithTag(tag)) return found;
+  }
+  return nullptr;
+}
+
+void View::setHidden(bool hidden) {
+  ui_detail::assertMainThread();
+  hidden_ = hidden;
+}
+
+void View::setAlpha(double alpha) {
+  ui_detail::assertMainThread();
+  alpha_ = alpha;
+}
+
+void View::setBackgroundColor(std::optional<Color> color) {
+  ui_detail::assertMainThread();
+  backgroundColor_ = color;
+}
+
+std::shared_ptr<Window> View::window() const {
+  for (std::shared_ptr<const View> view = weak_from_this().lock(); view; view = view->superview()) {
+    if (auto window = std::dynamic_pointer_cast<const Window>(view)) return std::const_pointer_cast<Window>(window);
+  }
+  return nullptr;
+}
+
+void View::windowDidChange(const std::shared_ptr<Window>& formerWindow) {
+  if (formerWindow && formerWindow->firstResponder_.lock().get() == this) formerWindow->firstResponder_.reset();
+  didMoveToWindow();
+  // Copied: didMoveToWindow() may change the subviews. A window inside keeps its own views.
+  for (const auto& subview : std::vector(subviews_)) {
+    if (!dynamic_cast<const Window*>(subview.get())) subview->windowDidChange(formerWindow);
+  }
+}
+
+void View::setNeedsLayout() {
+  ui_detail::assertMainThread();
+  needsLayout_ = true;
+  if (auto window = this->window()) window->scheduleLayoutPass();
+}
+
+void View::layoutIfNeeded() {
+  ui_detail::assertMainThread();
+  if (needsLayout_) {
+    needsLayout_ = false;
+    layoutSubviews();
+    // A container controller places its bars and its child's view in its own view.
+    if (auto controller = viewController_.lock()) controller->layoutChildViews();
+  }
+  for (const auto& subview : std::vector(subviews_)) subview->layoutIfNeeded();
+}
+
+bool View::becomeFirstResponder() {
+  ui_detail::assertMainThread();
+  if (!canBecomeFirstResponder()) return false;
+  const auto window = this->window();
+  if (!window) return false;
+  const auto former = window->firstResponder();
+  if (former.get() == this) return true;
+  if (former && !former->resignFirstResponder()) return false;
+  window->firstResponder_ = weak_from_this();
+  didBecomeFirstResponder();
+  return true;
+}
+
+bool View::resignFirstResponder() {
+  ui_detail::assertMainThread();
+  if (const auto window = this->window(); window && window->firstResponder().get() == this) {
+    window->firstResponder_.reset();
+    didResignFirstResponder();
+  }
+  return true;
+}
+
+bool View::isFirstResponder() const {
+  const auto window = this->window();
+  return window && window->firstResponder().get() == this;
+}
+
+std::string View::typeName() const { return ui_detail::unqualifiedTypeName(typeid(*this)); }
+
+std::string View::recursiveDescription() const {
+  std::string text;
+  appendDescription(text, 0);
+  return text;
+}
+
+void View::appendDescription(std::string& text, int depth) const {
+  text.append(static_cast<std::size_t>(depth) * 2, ' ');
+  text += typeName() + " frame=" + describe(frame_);
+  if (tag_ != 0) text += " tag=" + std::to_string(tag_);
+  if (hidden_) text += " hidden";
+  if (const auto content = contentDescription(); !content.empty()) text += " \"" + content + "\"";
+  text += stateDescription();
+  if (const auto controller = viewController_.lock()) text += " (controller: " + controller->typeName() + ")";
+  text += '\n';
+  for (const auto& subview : subviews_) subview->appendDescription(text, depth + 1);
+}
+
+}  // namespace platform

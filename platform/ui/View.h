@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
+
+namespace platform {
+
+class ViewController;
+class Window;
+
+// A rectangle of the screen and the views inside it. Headless: nothing is drawn; tests read
+// frames and state, or the whole tree as text through recursiveDescription(). Made with
+// std::make_shared (a view finds its window, and is found as first responder, through
+// weak_from_this()). A view owns its subviews; its superview and its view controller are weak
+// back-pointers. Main thread only.
+class View : public std::enable_shared_from_this<View> {
+ public:
+  explicit View(Rect frame = {});
+  virtual ~View();
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
+
+  [[nodiscard]] Rect frame() const { return frame_; }
+  // A new size asks for a layout pass.
+  void setFrame(Rect frame);
+  // The frame's size at the origin: the view's own coordinates.
+  [[nodiscard]] Rect bounds() const { return Rect{Point{}, frame_.size}; }
+
+  [[nodiscard]] std::shared_ptr<View> superview() const { return superview_.lock(); }
+  // Back to front.
+  [[nodiscard]] const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
+  // Puts `view` in front of the other subviews, moving it from any former superview (this
+  // one included). A view cannot go inside itself: adding this view or one of its ancestors
+  // asserts and does nothing.
+  void addSubview(std::shared_ptr<View> view);
+  // As addSubview(), at `index` among the subviews (clamped to their number).
+  void insertSubviewAtIndex(std::shared_ptr<View> view, std::size_t index);
+  void removeFromSuperview();
+  // Whether this view is `view` or lies inside it.
+  [[nodiscard]] bool isDescendantOfView(const View& view) const;
+
+  [[nodiscard]] int tag() const { return tag_; }
+  void setTag(int tag);
+  // This view or the first descendant with `tag`, depth first; null when none has it.
+  [[nodiscard]] std::shared_ptr<View> viewWithTag(int tag);
+
+  [[nodiscard]] bool isHidden() const { return hidden_; }
+  virtual void setHidden(bool hidden);
+  [[nodiscard]] double alpha() const { return alpha_; }
+  void setAlpha(double alpha);
+  [[nodiscard]] std::optional<Color> backgroundColor() const { return backgroundColor_; }
+  void setBackgroundColor(std::optional<Color> color);
+
+  // The nearest window at or above this view; null when the view is in none.
+  [[nodiscard]] std::shared_ptr<Window> window() const;
+
+  // Layout. setNeedsLayout() marks the view, and its window runs a layout pass on the main
+  // queue; layoutIfNeeded() runs the pass at once over this view and its subviews. A pass
+  // calls layoutSubviews() on every marked view, outermost first. A new view starts marked.
+  virtual void layoutSubviews() {}
+  void setNeedsLayout();
+  void layoutIfNeeded();
+
+  // The first responder takes what the person types; a window has at most one. Only a view
+  // that can, and that is in a window, becomes it; the window's former first responder
+  // resigns first. A view that leaves its window stops being its first responder.
+  [[nodiscard]] virtual bool canBecomeFirstResponder() const { return false; }
+  [[nodiscard]] bool becomeFirstResponder();
+  // Always succeeds (true), whether or not this view was first responder.
+  [[nodiscard]] bool resignFirstResponder();
+  [[nodiscard]] bool isFirstResponder() const;
+
+  // The dynamic class name without namespaces: "View", "KLFileCell".
+  [[nodiscard]] virtual std::string typeName() const;
+  // The title or text the view shows; empty when it shows none.
+  [[nodiscard]] virtual std::string contentDescription() const { return {}; }
+  // The tree from this view down, one line per view, indented two spaces a level, each line
+  // ending in a newline:
+  //   <typeName> frame={x, y, w, h}[ tag=N][ hidden][ "content"][ state][ (controller: <Name>)]
+  // The controller part marks a view controller's root view.
+  [[nodiscard]] std::string recursiveDescription() const;
+
+ protected:
+  // Called on every view of a subtree whose window() changed, after the change.
+  virtual void didMoveToWindow() {}
+  // Called after this view became, or stopped being, its window's first responder.
+  virtual void didBecomeFirstResponder() {}
+  virtual void didResignFirstResponder() {}
+  // Extra state for recursiveDescription(), each item led by a space (" selected").
+  [[nodiscard]] virtual std::string stateDescription() const { return {}; }
+
+ private:
+  friend class ViewController;  // sets viewController_ on its root view
+
+  // Detaches `view` from its superview and puts it in this view's subviews at `index`.
+  void adoptSubview(std::shared_ptr<View> view, std::size_t index);
+  void detachFromSuperview();
+  // Tells this subtree (down to any window inside it) that its window was `formerWindow`.
+  void windowDidChange(const std::shared_ptr<Window>& formerWindow);
+  void appendDescription(std::string& text, int depth) const;
+
+  Rect frame_;
+  std::weak_ptr<View> superview_;
+  std::vector<std::shared_ptr<View>> subviews_;
+  std::weak_ptr<ViewController> viewController_;
+  std::optional<Color> backgroundColor_;
+  double alpha_ = 1;
+  int tag_ = 0;
+  bool hidden_ = false;
+  bool needsLayout_ = true;
+};
+
+}  // namespace platform

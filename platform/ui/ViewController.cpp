@@ -1,0 +1,283 @@
+#include "platform/ui/ViewController.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/base/Log.h"
+#include "platform/runtime/DispatchQueue.h"
+#include "platform/ui/AppearanceTransition.h"
+#include "platform/ui/MainThread.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TabBarItem.h"
+#include "platform/ui/TypeName.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+namespace {
+
+void postCompletion(std::function<void()> completion) {
+  if (completion) DispatchQueue::main().async(std::move(completion));
+}
+
+ui_detail::HostAppearance appearanceOf(const Window* window) {
+  return !window || window->isHidden() ? ui_detail::HostAppearance::Hidden : ui_detail::HostAppearance::Shown;
+}
+
+}  // namespace
+
+ViewController::ViewController() = default;
+
+ViewController::~ViewController() = default;
+
+std::shared_ptr<View> ViewController::view() {
+  ui_detail::assertMainThread();
+  if (view_) return view_;
+  loadView();
+  assert(view_ && "loadView() sets a view");
+  viewDidLoad();
+  didLoadView();
+  return view_;
+}
+
+void ViewController::setView(std::shared_ptr<View> view) {
+  ui_detail::assertMainThread();
+  if (view_) view_->viewController_.reset();
+  view_ = std::move(view);
+  if (view_) view_->viewController_ = weak_from_this();
+}
+
+void ViewController::loadView() {
+  auto view = std::make_shared<View>(Screen::mainScreen().bounds());
+  view->setBackgroundColor(Color::white());
+  setView(std::move(view));
+}
+
+void ViewController::beginAppearanceTransition(bool isAppearing, bool animated) {
+  ui_detail::assertMainThread();
+  const auto moving = isAppearing ? AppearanceState::Appearing : AppearanceState::Disappearing;
+  const auto settled = isAppearing ? AppearanceState::Appeared : AppearanceState::Disappeared;
+  if (appearanceState_ == moving || appearanceState_ == settled) return;
+  appearanceState_ = moving;
+  appearanceAnimated_ = animated;
+  if (isAppearing) {
+    viewWillAppear(animated);
+  } else {
+    viewWillDisappear(animated);
+  }
+  for (const auto& child : showingChildren()) child->beginAppearanceTransition(isAppearing, animated);
+}
+
+void ViewController::endAppearanceTransition() {
+  ui_detail::assertMainThread();
+  switch (appearanceState_) {
+    case AppearanceState::Appearing:
+      appearanceState_ = AppearanceState::Appeared;
+      viewDidAppear(appearanceAnimated_);
+      break;
+    case AppearanceState::Disappearing:
+      appearanceState_ = AppearanceState::Disappeared;
+      viewDidDisappear(appearanceAnimated_);
+      break;
+    case AppearanceState::Appeared:
+    case AppearanceState::Disappeared:
+      return;
+  }
+  // Every child, not only those showing now: one that began along with this controller may
+  // have been swapped out since. A child with nothing to end ignores the call.
+  for (const auto& child : std::vector(children_)) child->endAppearanceTransition();
+}
+
+bool ViewController::isVisible() const { return appearanceState_ == AppearanceState::Appeared; }
+
+std::vector<std::shared_ptr<ViewController>> ViewController::showingChildren() const {
+  std::vector<std::shared_ptr<ViewController>> showing;
+  if (!view_) return showing;
+  for (const auto& child : children_) {
+    if (child->view_ && child->view_->isDescendantOfView(*view_)) showing.push_back(child);
+  }
+  return showing;
+}
+
+void ViewController::setTitle(std::optional<std::string> title) {
+  ui_detail::assertMainThread();
+  title_ = std::move(title);
+  navigationItem()->setTitle(title_);
+  if (tabBarItem_ && title_) tabBarItem_->setTitle(*title_);
+}
+
+std::shared_ptr<NavigationItem> ViewController::navigationItem() {
+  if (!navigationItem_) {
+    navigationItem_ = std::make_shared<NavigationItem>();
+    navigationItem_->setTitle(title_);
+  }
+  return navigationItem_;
+}
+
+std::shared_ptr<TabBarItem> ViewController::tabBarItem() {
+  if (!tabBarItem_) tabBarItem_ = std::make_shared<TabBarItem>(title_.value_or(""), nullptr, 0);
+  return tabBarItem_;
+}
+
+void ViewController::setTabBarItem(std::shared_ptr<TabBarItem> item) {
+  ui_detail::assertMainThread();
+  tabBarItem_ = std::move(item);
+  if (const auto tabs = std::dynamic_pointer_cast<TabBarController>(parentViewController())) {
+    tabs->tabBarItemsDidChange();
+  }
+}
+
+template <class Container>
+std::shared_ptr<Container> ViewController::nearestAncestor() const {
+  for (auto ancestor = parentViewController(); ancestor; ancestor = ancestor->parentViewController()) {
+    if (auto container = std::dynamic_pointer_cast<Container>(ancestor)) return container;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<NavigationController> ViewController::navigationController() const {
+  return nearestAncestor<NavigationController>();
+}
+
+std::shared_ptr<TabBarController> ViewController::tabBarController() const {
+  return nearestAncestor<TabBarController>();
+}
+
+bool ViewController::containsController(const ViewController& controller) const {
+  if (&controller == this) return true;
+  for (auto ancestor = controller.parentViewController(); ancestor; ancestor = ancestor->parentViewController()) {
+    if (ancestor.get() == this) return true;
+  }
+  return false;
+}
+
+void ViewController::addChildViewController(std::shared_ptr<ViewController> child) {
+  ui_detail::assertMainThread();
+  if (!child) return;
+  assert(!child->containsController(*this) && "a child is neither its parent nor one of the parent's ancestors");
+  if (child->containsController(*this)) return;
+  if (child->parentViewController().get() == this) return;
+  child->removeFromParentViewController();
+  children_.push_back(child);
+  child->parent_ = weak_from_this();
+}
+
+void ViewController::removeFromParentViewController() {
+  ui_detail::assertMainThread();
+  const auto parent = parent_.lock();
+  if (!parent) return;
+  // The parent may hold the last reference.
+  const auto self = shared_from_this();
+  parent_.reset();
+  std::erase_if(parent->children_, [this](const auto& child) { return child.get() == this; });
+}
+
+void ViewController::showChildView(std::shared_ptr<ViewController> from, std::shared_ptr<ViewController> to,
+                                   bool animated) {
+  if (!view_) return;
+  const auto container = view_;
+  auto host = ui_detail::HostAppearance::Hidden;
+  if (appearanceState_ == AppearanceState::Appearing) host = ui_detail::HostAppearance::Appearing;
+  if (appearanceState_ == AppearanceState::Appeared) host = ui_detail::HostAppearance::Shown;
+  ui_detail::transitionAppearance(host, from, to, animated, [&] {
+    if (from && from->view_ && from->view_->superview() == container) from->view_->removeFromSuperview();
+    if (to) container->insertSubviewAtIndex(to->view(), 0);
+  });
+  container->setNeedsLayout();
+  container->layoutIfNeeded();
+}
+
+void ViewController::removeChildViewControllersExcept(const std::vector<std::shared_ptr<ViewController>>& kept) {
+  for (const auto& child : std::vector(children_)) {
+    if (std::find(kept.begin(), kept.end(), child) == kept.end()) child->removeFromParentViewController();
+  }
+}
+
+ViewController& ViewController::presentationContext() const {
+  auto* context = const_cast<ViewController*>(this);
+  while (const auto parent = context->parentViewController()) context = parent.get();
+  return *context;
+}
+
+void ViewController::presentViewController(std::shared_ptr<ViewController> controller, bool animated,
+                                           std::function<void()> completion) {
+  ui_detail::assertMainThread();
+  if (!controller) return;
+  auto& context = presentationContext();
+  const auto refuse = [&](const char* reason) {
+    log("refused to present %s from %s: %s", controller->typeName().c_str(), typeName().c_str(), reason);
+  };
+  if (controller->parentViewController() || controller->presentingViewController() ||
+      controller->presentedViewController() || controller.get() == &context) {
+    refuse("it is a child, presented or presenting, or the presenter itself");
+    return;
+  }
+  if (context.presented_) {
+    refuse(("its presentation context already presents " + context.presented_->typeName()).c_str());
+    return;
+  }
+  const auto window = context.view_ ? context.view_->window() : nullptr;
+  if (!window) {
+    refuse("its presentation context is not in a window");
+    return;
+  }
+
+  context.presented_ = controller;
+  controller->presenting_ = context.weak_from_this();
+  ui_detail::transitionAppearance(appearanceOf(window.get()), context.shared_from_this(), controller, animated, [&] {
+    const auto view = controller->view();
+    view->setFrame(window->bounds());
+    window->addSubview(view);
+  });
+  window->layoutIfNeeded();
+  postCompletion(std::move(completion));
+}
+
+void ViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion) {
+  ui_detail::assertMainThread();
+  auto& context = presentationContext();
+  if (!context.presented_) {
+    if (const auto presenter = context.presenting_.lock()) {
+      presenter->dismissViewControllerAnimated(animated, std::move(completion));
+      return;
+    }
+    postCompletion(std::move(completion));
+    return;
+  }
+
+  // What the context presented, and what that presented in turn; the front one last.
+  std::vector<std::shared_ptr<ViewController>> presentedStack;
+  for (auto presented = context.presented_; presented; presented = presented->presented_) {
+    presentedStack.push_back(presented);
+  }
+  const auto window = context.view_ ? context.view_->window() : nullptr;
+  // Only the front one is seen leaving; those under it disappeared when it covered them.
+  ui_detail::transitionAppearance(appearanceOf(window.get()), presentedStack.back(), context.shared_from_this(),
+                                  animated, [&] {
+                                    for (const auto& presented : presentedStack) {
+                                      if (presented->view_) presented->view_->removeFromSuperview();
+                                    }
+                                  });
+  context.presented_.reset();
+  for (const auto& presented : presentedStack) {
+    presented->presented_.reset();
+    presented->presenting_.reset();
+  }
+  postCompletion(std::move(completion));
+}
+
+std::shared_ptr<ViewController> ViewController::presentedViewController() const {
+  return presentationContext().presented_;
+}
+
+std::shared_ptr<ViewController> ViewController::presentingViewController() const {
+  return presentationContext().presenting_.lock();
+}
+
+std::string ViewController::typeName() const { return ui_detail::unqualifiedTypeName(typeid(*this)); }
+
+}  // namespace platform

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class NavigationController;
+class NavigationItem;
+class TabBarController;
+class TabBarItem;
+class View;
+
+// The controller of one screen. It loads its view on first use, is told when the view
+// appears and disappears, may contain child controllers and may present another controller
+// modally over the window. Made with std::make_shared. A parent owns its children, a
+// presenter what it presents and a window its root controller; every way back is weak.
+// Main thread only.
+//
+// Appearance runs one cycle, disappeared → appearing → appeared → disappearing, so no
+// callback repeats: a begin or end that would not move the cycle on is ignored. A controller
+// passes its appearance on to the children whose views are inside its own (the child that
+// shows, for the containers).
+//
+// Presentation belongs to the outermost controller of a containment tree, its presentation
+// context: a child asked to present or dismiss does so through that context, and reports
+// what the context presents or is presented by.
+class ViewController : public std::enable_shared_from_this<ViewController> {
+ public:
+  ViewController();
+  virtual ~ViewController();
+  ViewController(const ViewController&) = delete;
+  ViewController& operator=(const ViewController&) = delete;
+
+  // Made on first use: loadView(), then viewDidLoad().
+  [[nodiscard]] std::shared_ptr<View> view();
+  [[nodiscard]] bool isViewLoaded() const { return view_ != nullptr; }
+  // What a loadView() override calls with the view it made.
+  void setView(std::shared_ptr<View> view);
+
+  // Default: a view of the screen's size with a white background.
+  virtual void loadView();
+  virtual void viewDidLoad() {}
+  virtual void viewWillAppear(bool /*animated*/) {}
+  virtual void viewDidAppear(bool /*animated*/) {}
+  virtual void viewWillDisappear(bool /*animated*/) {}
+  virtual void viewDidDisappear(bool /*animated*/) {}
+  virtual void didReceiveMemoryWarning() {}
+
+  // Moves the appearance cycle on: windows, containers and presentations call these
+  // around a change of what shows.
+  void beginAppearanceTransition(bool isAppearing, bool animated);
+  void endAppearanceTransition();
+  // Between viewDidAppear() and viewWillDisappear().
+  [[nodiscard]] bool isVisible() const;
+
+  [[nodiscard]] const std::optional<std::string>& title() const { return title_; }
+  // Also titles the navigation item, and the tab bar item once there is one.
+  void setTitle(std::optional<std::string> title);
+  // Made on first use, with the title.
+  [[nodiscard]] std::shared_ptr<NavigationItem> navigationItem();
+  // Made on first use: the title, no image, tag 0.
+  [[nodiscard]] std::shared_ptr<TabBarItem> tabBarItem();
+  // The tab bar controller holding this controller shows the new item at once.
+  void setTabBarItem(std::shared_ptr<TabBarItem> item);
+
+  [[nodiscard]] std::shared_ptr<ViewController> parentViewController() const { return parent_.lock(); }
+  // The nearest ancestor of that kind, or null.
+  [[nodiscard]] std::shared_ptr<NavigationController> navigationController() const;
+  [[nodiscard]] std::shared_ptr<TabBarController> tabBarController() const;
+  [[nodiscard]] const std::vector<std::shared_ptr<ViewController>>& childViewControllers() const {
+    return children_;
+  }
+  // Moves `child` from any former parent. The child's view is the caller's to place.
+  // Adding this controller or one of its ancestors asserts and does nothing.
+  void addChildViewController(std::shared_ptr<ViewController> child);
+  // Leaves the view where it is.
+  void removeFromParentViewController();
+
+  // Covers the window with `controller`'s view, on top of everything in it; this side
+  // disappears and the presented side appears. `completion` is posted to the main queue,
+  // never run inline. Refused (logged, no completion) when the presentation context is not
+  // in a window or already presents, or when `controller` has a parent, a presenter or a
+  // presented controller of its own.
+  void presentViewController(std::shared_ptr<ViewController> controller, bool animated,
+                             std::function<void()> completion = {});
+  // On a presenter: dismisses what it presented, with whatever that presented in turn. On a
+  // presented controller: asks its presenter to dismiss it. `completion` is posted to the
+  // main queue, even when there was nothing to dismiss.
+  virtual void dismissViewControllerAnimated(bool animated, std::function<void()> completion = {});
+  [[nodiscard]] std::shared_ptr<ViewController> presentedViewController() const;
+  [[nodiscard]] std::shared_ptr<ViewController> presentingViewController() const;
+
+  // The dynamic class name without namespaces: "ViewController", "KLBrowserController".
+  [[nodiscard]] std::string typeName() const;
+
+ protected:
+  // For containers: puts `to`'s view behind everything else in this controller's view in
+  // place of `from`'s (either may be null), with appearance callbacks as this controller
+  // shows, then lays the view out. Does nothing before this controller's view is loaded.
+  void showChildView(std::shared_ptr<ViewController> from, std::shared_ptr<ViewController> to, bool animated);
+  // For containers: removes every child not in `kept`.
+  void removeChildViewControllersExcept(const std::vector<std::shared_ptr<ViewController>>& kept);
+
+ private:
+  friend class View;  // runs layoutChildViews()
+
+  enum class AppearanceState { Disappeared, Appearing, Appeared, Disappearing };
+
+  // Containers put their bars and the showing child's view into the view just loaded;
+  // runs after viewDidLoad().
+  virtual void didLoadView() {}
+  // Containers place their bars and the showing child's view; runs in each layout pass
+  // that lays out this controller's view.
+  virtual void layoutChildViews() {}
+
+  // The children whose views are inside this controller's view.
+  [[nodiscard]] std::vector<std::shared_ptr<ViewController>> showingChildren() const;
+  // The outermost controller of this one's containment tree.
+  [[nodiscard]] ViewController& presentationContext() const;
+  // Whether `controller` is this one or one of its descendants.
+  [[nodiscard]] bool containsController(const ViewController& controller) const;
+  template <class Container>
+  [[nodiscard]] std::shared_ptr<Container> nearestAncestor() const;
+
+  std::shared_ptr<View> view_;
+  std::optional<std::string> title_;
+  std::shared_ptr<NavigationItem> navigationItem_;
+  std::shared_ptr<TabBarItem> tabBarItem_;
+  std::weak_ptr<ViewController> parent_;
+  std::vector<std::shared_ptr<ViewController>> children_;
+  std::shared_ptr<ViewController> presented_;
+  std::weak_ptr<ViewController> presenting_;
+  AppearanceState appearanceState_ = AppearanceState::Disappeared;
+  bool appearanceAnimated_ = false;
+};
+
+}  // namespace platform

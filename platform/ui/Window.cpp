@@ -1,0 +1,71 @@
+#include "platform/ui/Window.h"
+
+#include <utility>
+
+#include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/NotificationCenter.h"
+#include "platform/ui/AppearanceTransition.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/MainThread.h"
+#include "platform/ui/ViewController.h"
+
+namespace platform {
+
+Window::Window(Rect frame) : View(frame) { View::setHidden(true); }
+
+void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+  ui_detail::assertMainThread();
+  if (controller == rootViewController_) return;
+  auto former = std::exchange(rootViewController_, controller);
+  const auto host = isHidden() ? ui_detail::HostAppearance::Hidden : ui_detail::HostAppearance::Shown;
+  ui_detail::transitionAppearance(host, former, controller, false, [&] {
+    if (former && former->isViewLoaded() && former->view()->superview().get() == this) {
+      former->view()->removeFromSuperview();
+    }
+    if (!controller) return;
+    const auto view = controller->view();
+    view->setFrame(bounds());
+    insertSubviewAtIndex(view, 0);
+  });
+  layoutIfNeeded();
+}
+
+void Window::makeKeyAndVisible() {
+  ui_detail::assertMainThread();
+  if (!isKeyWindow()) {
+    Application::sharedApplication().setKeyWindow({}, std::static_pointer_cast<Window>(shared_from_this()));
+    NotificationCenter::defaultCenter().post(didBecomeKeyNotification, this);
+  }
+  setHidden(false);
+}
+
+bool Window::isKeyWindow() const { return Application::sharedApplication().keyWindow().get() == this; }
+
+void Window::setHidden(bool hidden) {
+  ui_detail::assertMainThread();
+  if (hidden == isHidden()) return;
+  const auto frontmost = frontmostViewController();
+  if (frontmost) frontmost->beginAppearanceTransition(!hidden, false);
+  View::setHidden(hidden);
+  if (frontmost) frontmost->endAppearanceTransition();
+  if (!hidden) NotificationCenter::defaultCenter().post(didBecomeVisibleNotification, this);
+}
+
+void Window::scheduleLayoutPass() {
+  if (layoutPassScheduled_) return;
+  layoutPassScheduled_ = true;
+  DispatchQueue::main().async([weakWindow = weak_from_this()] {
+    const auto window = std::static_pointer_cast<Window>(weakWindow.lock());
+    if (!window) return;
+    window->layoutPassScheduled_ = false;
+    window->layoutIfNeeded();
+  });
+}
+
+std::shared_ptr<ViewController> Window::frontmostViewController() const {
+  auto frontmost = rootViewController_;
+  while (frontmost && frontmost->presentedViewController()) frontmost = frontmost->presentedViewController();
+  return frontmost;
+}
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/ui/View.h"
+
+namespace platform {
+
+class ViewController;
+
+// The root of a view tree on the screen. It shows its root view controller's view filling it,
+// remembers its first responder and runs the layout passes its views ask for. Made with
+// std::make_shared; once made key, the application keeps it for good. A window starts
+// hidden; when it shows or hides, its frontmost controller (the root, or the last one
+// presented over it) appears or disappears. Main thread only.
+class Window : public View {
+ public:
+  // Posted with the window as object when it becomes the key window, and when it shows.
+  static constexpr const char* didBecomeKeyNotification = "WindowDidBecomeKeyNotification";
+  static constexpr const char* didBecomeVisibleNotification = "WindowDidBecomeVisibleNotification";
+
+  explicit Window(Rect frame);
+
+  [[nodiscard]] std::shared_ptr<ViewController> rootViewController() const { return rootViewController_; }
+  // Puts the controller's view in the window, filling it and behind anything presented, in
+  // place of the former root's view; appearance callbacks run while the window shows.
+  void setRootViewController(std::shared_ptr<ViewController> controller);
+
+  // Becomes the application's key window and shows.
+  void makeKeyAndVisible();
+  [[nodiscard]] bool isKeyWindow() const;
+
+  // The view that takes typed text; null when none does.
+  [[nodiscard]] std::shared_ptr<View> firstResponder() const { return firstResponder_.lock(); }
+
+  void setHidden(bool hidden) override;
+
+ private:
+  friend class View;  // keeps firstResponder_ and asks for layout passes
+
+  void scheduleLayoutPass();
+  [[nodiscard]] std::shared_ptr<ViewController> frontmostViewController() const;
+
+  std::shared_ptr<ViewController> rootViewController_;
+  std::weak_ptr<View> firstResponder_;
+  bool layoutPassScheduled_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,183 @@
+#include "core/KLSettings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/storage/PropertyList.h"
+#include "platform/storage/UserDefaults.h"
+#include "platform/web/WebView.h"
+#include "tests/support/ChildProcess.h"
+
+namespace {
+
+using platform::Dictionary;
+using platform::Value;
+
+std::string webViewUserAgent() {
+  return std::make_shared<platform::WebView>()->stringByEvaluatingJavaScriptFromString("navigator.userAgent");
+}
+
+std::string preferencesPath() { return platform::UserDefaults::standardUserDefaults().filePath(); }
+
+// What the preferences file holds now; empty when there is no file.
+Dictionary storedPreferences() {
+  auto stored = platform::propertylist::readFile(preferencesPath());
+  if (!stored || !stored->asDictionary()) return {};
+  return *stored->asDictionary();
+}
+
+// The inode of the preferences file: each atomic rewrite gives a new one; 0 when absent.
+ino_t preferencesInode() {
+  struct stat status {};
+  return stat(preferencesPath().c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+TEST(KLSettings, EmptyUserDefaultsGiveTheDefaultsAndLoadingWritesNothing) {
+  auto& settings = KLSettings::sharedInstance();
+
+  EXPECT_EQ(settings.searchEngine(), 0);
+  EXPECT_EQ(settings.userAgentType(), 0);
+  EXPECT_EQ(settings.customUserAgent(), std::nullopt);
+  EXPECT_EQ(settings.homepage(), KLSettings::defaultHomepage);
+  EXPECT_EQ(settings.defaultPlaybackSpeed(), 1.0);
+  EXPECT_FALSE(settings.firstFileDownloaded());
+  EXPECT_EQ(settings.customFileTypes(), std::nullopt);
+  EXPECT_EQ(settings.disabledTypes(), std::nullopt);
+  EXPECT_FALSE(settings.useTouchID());
+  EXPECT_EQ(settings.kl_config_last_fetch(), std::nullopt);
+  EXPECT_EQ(settings.userAgent(), webViewUserAgent());
+  EXPECT_EQ(preferencesInode(), 0u) << "creating the settings wrote the preferences file";
+}
+
+TEST(KLSettings, StoredValuesAreLoadedInPlaceOfTheDefaultsWithoutWritingBack) {
+  auto& defaults = platform::UserDefaults::standardUserDefaults();
+  defaults.setObject("searchEngine_KL", 1);
+  defaults.setObject("homepage_KL", "https://example.org/");
+  defaults.setObject("defaultPlaybackSpeed_KL", 2);          // an integer number for a double
+  defaults.setObject("useTouchID_KL", "yes");                // the wrong type: ignored
+  defaults.setObject("disabledTypes_KL", platform::Array{"Video", "Audio"});
+  ASSERT_TRUE(defaults.synchronize());
+  const auto inodeBefore = preferencesInode();
+
+  auto& settings = KLSettings::sharedInstance();
+
+  EXPECT_EQ(settings.searchEngine(), 1);
+  EXPECT_EQ(settings.homepage(), "https://example.org/");
+  EXPECT_EQ(settings.defaultPlaybackSpeed(), 2.0);
+  EXPECT_FALSE(settings.useTouchID());
+  EXPECT_EQ(settings.disabledTypes(), (std::vector<std::string>{"Video", "Audio"}));
+  EXPECT_EQ(preferencesInode(), inodeBefore) << "loading wrote the preferences file back";
+}
+
+VEXMO_CHILD_STEP(PrintStoredSettings) {
+  auto& settings = KLSettings::sharedInstance();
+  std::printf("firstFileDownloaded=%d searchEngine=%lld speed=%.2f homepage=%s custom=%s disabled=%zu "
+              "fileTypes=%zu lastFetch=%.0f\n",
+              settings.firstFileDownloaded(), static_cast<long long>(settings.searchEngine()),
+              settings.defaultPlaybackSpeed(), settings.homepage().c_str(),
+              settings.customUserAgent().value_or("(none)").c_str(),
+              settings.disabledTypes().value_or(std::vector<std::string>{}).size(),
+              settings.customFileTypes().value_or(Dictionary{}).size(),
+              settings.kl_config_last_fetch().value_or(platform::Date{}).timeIntervalSince1970);
+  return 0;
+}
+
+TEST(KLSettings, SetValuesComeBackAfterARestart) {
+  auto& settings = KLSettings::sharedInstance();
+  settings.setFirstFileDownloaded(true);
+  settings.setSearchEngine(1);
+  settings.setDefaultPlaybackSpeed(1.25);
+  settings.setHomepage("https://example.com/start");
+  settings.setCustomUserAgent("Agent/2");
+  settings.setDisabledTypes(std::vector<std::string>{"Archive"});
+  settings.setCustomFileTypes(Dictionary{{"Notes", Dictionary{{"Extensions", platform::Array{"note"}}}}});
+  settings.setKl_config_last_fetch(platform::Date{1800000000});
+
+  const auto restarted = testsupport::runChildStep("PrintStoredSettings");
+
+  EXPECT_EQ(restarted.exitStatus, 0);
+  EXPECT_EQ(restarted.output,
+            "firstFileDownloaded=1 searchEngine=1 speed=1.25 homepage=https://example.com/start "
+            "custom=Agent/2 disabled=1 fileTypes=1 lastFetch=1800000000\n");
+}
+
+TEST(KLSettings, SettingTheSameValueStillWritesTheUserDefaults) {
+  auto& settings = KLSettings::sharedInstance();
+
+  settings.setHomepage(settings.homepage());
+  EXPECT_EQ(storedPreferences()["homepage_KL"], Value(KLSettings::defaultHomepage));
+  const auto firstWrite = preferencesInode();
+
+  settings.setHomepage(settings.homepage());
+  EXPECT_NE(preferencesInode(), firstWrite) << "the unchanged value was not written again";
+}
+
+TEST(KLSettings, AnAbsentValueKeepsTheStoredOneForTheNextStart) {
+  auto& settings = KLSettings::sharedInstance();
+  settings.setCustomUserAgent("Old/1");
+
+  settings.setCustomUserAgent(std::nullopt);
+
+  EXPECT_EQ(settings.customUserAgent(), std::nullopt);
+  EXPECT_EQ(storedPreferences()["customUserAgent_KL"], Value("Old/1"));
+  EXPECT_NE(testsupport::runChildStep("PrintStoredSettings").output.find("custom=Old/1 "), std::string::npos);
+}
+
+TEST(KLSettings, UserAgentFollowsTheChosenType) {
+  struct Row {
+    std::int64_t type;
+    std::optional<std::string> custom;
+    std::optional<std::string> expected;
+  };
+  const std::vector<Row> rows = {
+      {0, std::nullopt, webViewUserAgent()},
+      {1, std::nullopt,
+       "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_10_5) AppleWebKit/600.8.9 (KHTML, like Gecko) "
+       "Version/8.0.8 Safari/600.8.9"},
+      {2, std::nullopt,
+       "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_10_5) AppleWebKit/537.36 (KHTML, like Gecko) "
+       "Chrome/45.0.2454.85 Safari/537.36"},
+      {3, "ignored", "Mozilla/5.0 (Macintosh; Intel Mac OS X 10.10; rv:40.0) Gecko/20100101 Firefox/40.0"},
+      {4, "Custom/1.0", "Custom/1.0"},
+      {4, "", ""},
+      {4, std::nullopt, webViewUserAgent()},
+      {7, "Custom/1.0", std::nullopt},
+  };
+  auto& settings = KLSettings::sharedInstance();
+  for (const auto& row : rows) {
+    settings.setUserAgentType(row.type);
+    settings.setCustomUserAgent(row.custom);
+    EXPECT_EQ(settings.userAgent(), row.expected) << "type " << row.type << ", custom "
+                                                  << row.custom.value_or("(none)");
+  }
+}
+
+TEST(KLSettings, UserAgentIsSafeToReadWhileTheMainThreadChangesIt) {
+  auto& settings = KLSettings::sharedInstance();
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0};
+  std::vector<std::thread> loadingThreads;
+  for (int index = 0; index < 3; ++index) {
+    loadingThreads.emplace_back([&] {
+      while (!done) {
+        auto userAgent = settings.userAgent();
+        if (userAgent) reads += userAgent->empty() ? 0 : 1;
+      }
+    });
+  }
+  for (int round = 0; round < 100; ++round) {
+    settings.setCustomUserAgent("Agent/" + std::to_string(round));
+    settings.setUserAgentType(round % 6);
+  }
+  done = true;
+  for (auto& thread : loadingThreads) thread.join();
+  EXPECT_EQ(settings.customUserAgent(), "Agent/99");
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/base/Clock.h"
+#include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/RunLoop.h"
+#include "platform/runtime/Timer.h"
+#include "tests/support/MainLoop.h"
+
+namespace platform {
+namespace {
+
+using testsupport::drainMainLoop;
+using testsupport::runMainLoopUntil;
+
+TEST(DispatchQueueTest, MainQueueRunsTasksOnTheMainLoopOnly) {
+  bool ran = false;
+  DispatchQueue::main().async([&] { ran = true; });
+  EXPECT_FALSE(ran) << "async() ran the task inline";
+  drainMainLoop();
+  EXPECT_TRUE(ran);
+
+  std::atomic<bool> ranOnMain = false;
+  DispatchQueue::global().async([&] {
+    DispatchQueue::main().async(
+        [&] { ranOnMain = RunLoop::isMainThread() && DispatchQueue::main().isCurrent(); });
+  });
+  EXPECT_TRUE(runMainLoopUntil([&] { return ranOnMain.load(); }));
+}
+
+TEST(DispatchQueueTest, CurrentNamesTheQueueRunningTheCode) {
+  EXPECT_EQ(DispatchQueue::current(), &DispatchQueue::main());
+
+  DispatchQueue* onPlainThread = &DispatchQueue::main();
+  std::thread([&] { onPlainThread = DispatchQueue::current(); }).join();
+  EXPECT_EQ(onPlainThread, nullptr);
+
+  DispatchQueue* onGlobal = nullptr;
+  DispatchQueue::global().sync([&] { onGlobal = DispatchQueue::current(); });
+  EXPECT_EQ(onGlobal, &DispatchQueue::global());
+}
+
+TEST(DispatchQueueTest, SerialQueueRunsTasksInOrderOnOneThreadOfItsOwn) {
+  auto queue = DispatchQueue::makeSerial("serial");
+  EXPECT_EQ(queue->label(), "serial");
+  std::vector<int> order;  // touched by the queue's tasks only, until sync() returns
+  std::vector<std::thread::id> threads;
+  bool allOnQueue = true;
+  for (int index = 0; index < 100; ++index) {
+    queue->async([&, index] {
+      order.push_back(index);
+      threads.push_back(std::this_thread::get_id());
+      allOnQueue = allOnQueue && queue->isCurrent() && !RunLoop::isMainThread();
+    });
+  }
+  queue->sync([] {});
+
+  ASSERT_EQ(order.size(), 100U);
+  for (int index = 0; index < 100; ++index) EXPECT_EQ(order[index], index);
+  for (const auto& thread : threads) EXPECT_EQ(thread, threads.front());
+  EXPECT_TRUE(allOnQueue);
+}
+
+TEST(DispatchQueueTest, SerialQueueHasARunLoopThatVirtualTimeWakes) {
+  clock::useVirtualTime(Date{5000});
+  auto queue = DispatchQueue::makeSerial("timers");
+  std::atomic<bool> fired = false;
+  std::atomic<bool> firedOnQueue = false;
+  queue->sync([&] {
+    (void)Timer::scheduledTimer(5, Timer::Repeats::No, [&](Timer&) {
+      firedOnQueue = queue->isCurrent();
+      fired = true;
+    });
+  });
+
+  clock::advance(5);
+  EXPECT_TRUE(runMainLoopUntil([&] { return fired.load(); }));
+  EXPECT_TRUE(firedOnQueue);
+}
+
+TEST(DispatchQueueTest, DroppedSerialQueueStillRunsItsPendingTasks) {
+  auto queue = DispatchQueue::makeSerial("dropped");
+  std::weak_ptr<DispatchQueue> weakQueue = queue;
+  std::mutex gateMutex;
+  std::unique_lock gate(gateMutex);
+  std::atomic<int> ran = 0;
+  // The first task holds the queue busy until the last outside reference is gone.
+  queue->async([&] {
+    const std::lock_guard wait(gateMutex);
+    ++ran;
+  });
+  queue->async([&] { ++ran; });
+  queue.reset();
+  gate.unlock();
+
+  EXPECT_TRUE(runMainLoopUntil([&] { return ran == 2 && weakQueue.expired(); }));
+}
+
+TEST(DispatchQueueTest, GlobalQueueRunsTasksConcurrently) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int started = 0;
+  std::atomic<int> sawBoth = 0;
+  const auto meetTheOther = [&] {
+    std::unique_lock lock(mutex);
+    ++started;
+    changed.notify_all();
+    if (changed.wait_for(lock, std::chrono::seconds(10), [&] { return started == 2; })) ++sawBoth;
+  };
+  DispatchQueue::global().async(meetTheOther);
+  DispatchQueue::global().async(meetTheOther);
+
+  EXPECT_TRUE(runMainLoopUntil([&] { return sawBoth == 2; }, 15))
+      << "the two tasks did not run at the same time";
+}
+
+TEST(DispatchQueueTest, SyncRunsTheTaskOnTheQueueAndWaitsForIt) {
+  auto queue = DispatchQueue::makeSerial("sync");
+  bool ranOnQueue = false;
+  queue->sync([&] { ranOnQueue = queue->isCurrent(); });
+  EXPECT_TRUE(ranOnQueue);
+
+  // Onto main from elsewhere: the main loop runs it while the caller waits.
+  std::atomic<bool> done = false;
+  bool ranOnMain = false;
+  DispatchQueue::global().async([&] {
+    DispatchQueue::main().sync([&] { ranOnMain = RunLoop::isMainThread(); });
+    done = true;
+  });
+  EXPECT_TRUE(runMainLoopUntil([&] { return done.load(); }));
+  EXPECT_TRUE(ranOnMain);
+}
+
+TEST(DispatchQueueTest, AfterHandsTheTaskOverOnceVirtualTimeReachesTheDelay) {
+  clock::useVirtualTime(Date{5000});
+  std::vector<int> ran;
+  DispatchQueue::main().after(10, [&] { ran.push_back(10); });
+  DispatchQueue::main().after(5, [&] { ran.push_back(5); });
+
+  clock::advance(5);
+  ASSERT_TRUE(runMainLoopUntil([&] { return !ran.empty(); }));
+  EXPECT_EQ(ran, std::vector<int>{5});
+
+  clock::advance(5);
+  ASSERT_TRUE(runMainLoopUntil([&] { return ran.size() == 2; }));
+  EXPECT_EQ(ran, (std::vector<int>{5, 10}));
+}
+
+TEST(DispatchQueueTest, AfterKeepsASerialQueueAliveUntilItHandsTheTaskOver) {
+  clock::useVirtualTime(Date{5000});
+  auto queue = DispatchQueue::makeSerial("delayed");
+  std::weak_ptr<DispatchQueue> weakQueue = queue;
+  std::atomic<bool> ranOnQueue = false;
+  queue->after(1, [&] { ranOnQueue = DispatchQueue::current()->label() == "delayed"; });
+  queue.reset();
+  EXPECT_FALSE(weakQueue.expired());
+
+  clock::advance(1);
+  EXPECT_TRUE(runMainLoopUntil([&] { return ranOnQueue && weakQueue.expired(); }));
+}
+
+}  // namespace
+}  // namespace platform

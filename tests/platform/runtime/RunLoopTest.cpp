@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/runtime/RunLoop.h"
+#include "tests/support/MainLoop.h"
+
+namespace platform {
+namespace {
+
+using testsupport::drainMainLoop;
+using testsupport::runMainLoopUntil;
+
+// Sets a flag when destroyed: shows that a closure holding it was released.
+struct ReleaseFlag {
+  explicit ReleaseFlag(std::atomic<bool>& released) : released(released) {}
+  ~ReleaseFlag() { released = true; }
+  std::atomic<bool>& released;
+};
+
+TEST(RunLoopTest, PerformedTaskWaitsForTheLoopEvenOnItsOwnThread) {
+  bool ran = false;
+  RunLoop::main().perform([&] { ran = true; });
+  EXPECT_FALSE(ran) << "perform() ran the task inline";
+
+  EXPECT_TRUE(RunLoop::main().runOnce(0));
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(RunLoop::main().runOnce(0)) << "nothing was left to run";
+}
+
+TEST(RunLoopTest, TasksRunInOrderAndThoseTheyQueueWaitForTheNextPass) {
+  std::vector<std::string> order;
+  RunLoop& loop = RunLoop::main();
+  loop.perform([&] {
+    order.push_back("first");
+    loop.perform([&] { order.push_back("queued by first"); });
+  });
+  loop.perform([&] { order.push_back("second"); });
+
+  (void)loop.runOnce(0);
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
+  (void)loop.runOnce(0);
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "queued by first"}));
+}
+
+TEST(RunLoopTest, TaskIsReleasedRightAfterItRan) {
+  std::atomic<bool> released = false;
+  bool releasedWhileRunning = true;
+  RunLoop::main().perform([flag = std::make_shared<ReleaseFlag>(released)] { (void)flag; });
+  RunLoop::main().perform([&] { releasedWhileRunning = released; });
+  drainMainLoop();
+  EXPECT_TRUE(releasedWhileRunning) << "the first task was still held when the second ran";
+}
+
+TEST(RunLoopTest, TasksFromOtherThreadsReachTheMainThread) {
+  std::atomic<int> ranOnMain = 0;
+  std::vector<std::thread> threads;
+  for (int index = 0; index < 4; ++index) {
+    threads.emplace_back([&] {
+      EXPECT_FALSE(RunLoop::isMainThread());
+      EXPECT_EQ(&RunLoop::main(), &RunLoop::main());
+      RunLoop::main().perform([&] { ranOnMain += RunLoop::isMainThread() ? 1 : 0; });
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_TRUE(RunLoop::isMainThread());
+  EXPECT_TRUE(runMainLoopUntil([&] { return ranOnMain == 4; }));
+}
+
+TEST(RunLoopTest, RunOnceWakesForATaskFromAnotherThread) {
+  bool ran = false;
+  std::thread poster([&] { RunLoop::main().perform([&] { ran = true; }); });
+  // A generous timeout: the wait must end as the task arrives, not when it runs out.
+  while (!ran) ASSERT_TRUE(RunLoop::main().runOnce(30));
+  poster.join();
+}
+
+TEST(RunLoopTest, StopEndsRunAfterTheTaskThatAskedForIt) {
+  RunLoop& loop = RunLoop::main();
+  std::vector<std::string> order;
+  loop.perform([&] {
+    order.push_back("stopping");
+    loop.stop();
+  });
+  loop.perform([&] { order.push_back("after stop"); });
+
+  loop.run();
+  EXPECT_EQ(order, std::vector<std::string>{"stopping"});
+  drainMainLoop();
+  EXPECT_EQ(order, (std::vector<std::string>{"stopping", "after stop"}));
+}
+
+TEST(RunLoopTest, StopAsksRunOnlyAndLeavesRunOnceWhole) {
+  RunLoop& loop = RunLoop::main();
+  loop.stop();
+  int ran = 0;
+  loop.perform([&] { ++ran; });
+  loop.perform([&] { ++ran; });
+  EXPECT_TRUE(loop.runOnce(0));
+  EXPECT_EQ(ran, 2) << "a stop meant for run() cut a runOnce() pass short";
+
+  loop.run();  // returns at once: the stop was waiting for it
+}
+
+TEST(RunLoopTest, EachThreadHasItsOwnLoopWhichClosesWhenTheThreadEnds) {
+  RunLoop* threadLoop = nullptr;
+  std::thread thread([&] {
+    threadLoop = &RunLoop::current();
+    EXPECT_EQ(threadLoop, &RunLoop::current());
+  });
+  thread.join();
+  ASSERT_NE(threadLoop, nullptr);
+  EXPECT_NE(threadLoop, &RunLoop::main());
+  EXPECT_EQ(&RunLoop::current(), &RunLoop::main());
+
+  std::atomic<bool> released = false;
+  threadLoop->perform([flag = std::make_shared<ReleaseFlag>(released)] { (void)flag; });
+  EXPECT_TRUE(released) << "a task performed on the loop of an ended thread was kept";
+}
+
+}  // namespace
+}  // namespace platform

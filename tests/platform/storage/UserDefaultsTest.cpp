@@ -1,0 +1,158 @@
+#include "platform/storage/UserDefaults.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/Log.h"
+#include "platform/base/Path.h"
+#include "platform/storage/AppHome.h"
+#include "platform/storage/Bundle.h"
+#include "platform/storage/PropertyList.h"
+
+namespace platform {
+namespace {
+
+// The file the defaults will use, known before they are first made.
+std::string defaultsFile() {
+  return path::appendingPathComponent(apphome::preferencesDirectory(),
+                                      Bundle::mainBundle().bundleIdentifier() + ".plist");
+}
+
+ino_t inodeOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+  return status.st_ino;
+}
+
+std::optional<Value> fileContents() { return propertylist::readFile(defaultsFile()); }
+
+TEST(UserDefaultsTest, SynchronizeWritesTheValuesToThePreferencesFile) {
+  UserDefaults& defaults = UserDefaults::standardUserDefaults();
+  EXPECT_EQ(defaults.filePath(), apphome::homeDirectory() +
+                                     "/Library/Preferences/com.kavlinapps.vexmo.plist");
+
+  defaults.setObject("name", "first");
+  defaults.setObject("count", 3);
+  defaults.setObject("nested", Dictionary{{"list", Array{1, "two"}}});
+  defaults.setObject("gone", true);
+  defaults.removeObjectForKey("gone");
+  defaults.setObject("count", Value());  // null removes
+  EXPECT_FALSE(std::filesystem::exists(defaults.filePath())) << "written before synchronize";
+
+  ASSERT_TRUE(defaults.synchronize());
+  EXPECT_EQ(fileContents(), Value(Dictionary{{"name", "first"},
+                                             {"nested", Dictionary{{"list", Array{1, "two"}}}}}));
+}
+
+TEST(UserDefaultsTest, TypedGettersConvertNumbersOnly) {
+  UserDefaults& defaults = UserDefaults::standardUserDefaults();
+  defaults.setObject("real", 2.7);
+  defaults.setObject("false", false);
+  defaults.setObject("text", "12");
+  const struct {
+    const char* key;
+    bool boolean;
+    std::int64_t integer;
+    double real;
+    std::optional<std::string> string;
+  } cases[] = {
+      {"real", true, 2, 2.7, std::nullopt},
+      {"false", false, 0, 0, std::nullopt},
+      {"text", false, 0, 0, "12"},
+      {"absent", false, 0, 0, std::nullopt},
+  };
+  for (const auto& [key, boolean, integer, real, string] : cases) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(defaults.boolForKey(key), boolean);
+    EXPECT_EQ(defaults.integerForKey(key), integer);
+    EXPECT_EQ(defaults.doubleForKey(key), real);
+    EXPECT_EQ(defaults.stringForKey(key), string);
+  }
+}
+
+TEST(UserDefaultsTest, OnlyASetSinceTheLastWriteRewritesTheFile) {
+  UserDefaults& defaults = UserDefaults::standardUserDefaults();
+  defaults.setObject("flag", true);
+  ASSERT_TRUE(defaults.synchronize());
+  const ino_t written = inodeOf(defaults.filePath());
+
+  ASSERT_TRUE(defaults.synchronize());
+  EXPECT_EQ(inodeOf(defaults.filePath()), written) << "rewritten with nothing set";
+
+  defaults.setObject("flag", true);
+  ASSERT_TRUE(defaults.synchronize());
+  EXPECT_NE(inodeOf(defaults.filePath()), written) << "a set of the same value was dropped";
+}
+
+TEST(UserDefaultsTest, FailedSynchronizeKeepsTheChangesPending) {
+  UserDefaults& defaults = UserDefaults::standardUserDefaults();
+  // A folder where the file goes makes the rename fail, whoever runs the test.
+  std::filesystem::create_directory(defaults.filePath());
+  defaults.setObject("kept", "yes");
+  EXPECT_FALSE(defaults.synchronize());
+
+  std::filesystem::remove(defaults.filePath());
+  ASSERT_TRUE(defaults.synchronize());
+  EXPECT_EQ(fileContents(), Value(Dictionary{{"kept", "yes"}}));
+}
+
+TEST(UserDefaultsTest, LoadsTheExistingFileWhenFirstUsed) {
+  ASSERT_TRUE(propertylist::writeFile(Dictionary{{"stored", 7}}, defaultsFile()));
+
+  UserDefaults& defaults = UserDefaults::standardUserDefaults();
+  EXPECT_EQ(defaults.integerForKey("stored"), 7);
+
+  defaults.setObject("added", "later");
+  ASSERT_TRUE(defaults.synchronize());
+  EXPECT_EQ(fileContents(), Value(Dictionary{{"stored", 7}, {"added", "later"}}));
+}
+
+TEST(UserDefaultsTest, UnreadableFileGivesEmptyDefaultsAndALogLine) {
+  std::ofstream(defaultsFile()) << "<plist version=\"1.0\"><dict><key>broken";
+
+  const UserDefaults& defaults = UserDefaults::standardUserDefaults();
+  EXPECT_FALSE(defaults.objectForKey("broken"));
+  const std::vector<std::string> messages = loggedMessages();
+  EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& message) {
+    return message.find(defaults.filePath()) != std::string::npos;
+  })) << "no log line names the file";
+}
+
+TEST(UserDefaultsTest, ConcurrentSetsReadsAndSynchronizesKeepEveryValue) {
+  UserDefaults& defaults = UserDefaults::standardUserDefaults();
+  constexpr int threadCount = 4;
+  constexpr int rounds = 200;
+  std::vector<std::thread> threads;
+  for (int thread = 0; thread < threadCount; ++thread) {
+    threads.emplace_back([&defaults, thread] {
+      const std::string own = "thread" + std::to_string(thread);
+      const std::string other = "thread" + std::to_string((thread + 1) % threadCount);
+      for (int round = 1; round <= rounds; ++round) {
+        defaults.setObject(own, round);
+        const std::int64_t seen = defaults.integerForKey(other);
+        EXPECT_TRUE(seen >= 0 && seen <= rounds) << seen;
+        if (round % 50 == 0) {
+          EXPECT_TRUE(defaults.synchronize());
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  ASSERT_TRUE(defaults.synchronize());
+  const std::optional<Value> contents = fileContents();
+  ASSERT_TRUE(contents && contents->asDictionary());
+  for (int thread = 0; thread < threadCount; ++thread) {
+    EXPECT_EQ(contents->asDictionary()->at("thread" + std::to_string(thread)), Value(rounds));
+  }
+}
+
+}  // namespace
+}  // namespace platform

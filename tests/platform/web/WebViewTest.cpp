@@ -1,0 +1,16 @@
+#include "platform/web/WebView.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+TEST(WebView, AnswersTheUserAgentScriptAndNothingElse) {
+  auto webView = std::make_shared<platform::WebView>();
+  const auto userAgent = webView->stringByEvaluatingJavaScriptFromString("navigator.userAgent");
+  EXPECT_NE(userAgent.find("Vexmo"), std::string::npos) << userAgent;
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.title"), "");
+}
+
+}  // namespace

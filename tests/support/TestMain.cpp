@@ -1,0 +1,34 @@
+// The entry point of every test program: each test process gets an app home of its own
+// (VEXMO_HOME), removed when the tests end. A child step started by runChildStep() inherits
+// its parent's home instead, which is how a test restarts the app on the same files.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/ChildProcess.h"
+
+int main(int argc, char** argv) {
+  int childStatus = 0;
+  if (testsupport::runChildStepIfRequested(childStatus)) {
+    std::fflush(stdout);
+    // Leave at once: the step's app may still have threads running.
+    std::_Exit(childStatus);
+  }
+
+  std::string home = (std::filesystem::temp_directory_path() / "vexmo-test-XXXXXX").string();
+  if (!mkdtemp(home.data())) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  setenv("VEXMO_HOME", home.c_str(), 1);
+
+  testing::InitGoogleTest(&argc, argv);
+  const int status = RUN_ALL_TESTS();
+
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
+  return status;
+}
