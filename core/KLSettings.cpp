@@ -1,11 +1,13 @@
 #include "core/KLSettings.h"
 
 #include <algorithm>
+#include <cassert>
 #include <array>
 #include <memory>
 #include <mutex>
 
 #include "platform/base/Log.h"
+#include "platform/runtime/RunLoop.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/web/WebView.h"
 
@@ -67,6 +69,7 @@ const std::vector<std::string>& KLSettings::excludedProperties() {
 }
 
 KLSettings::KLSettings() {
+  assert(platform::RunLoop::isMainThread() && "the settings are first made on the main thread, which owns web views");
   declareProperty("searchEngine", searchEngine_);
   declareProperty("userAgentType", userAgentType_);
   declareProperty("customUserAgent", customUserAgent_);

@@ -3,4 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh app
+cmake --build build/app --target vexmo
 exec build/app/vexmo "$@"

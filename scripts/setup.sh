@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs (only when one is missing) and builds into
-# build/<name> with the given CMake options. Usage: scripts/setup.sh NAME [CMAKE OPTION...]
+# Installs the Debian packages the build needs (only when one is missing) and configures the
+# build folder build/<name> with the given CMake options.
+# Usage: scripts/setup.sh NAME [CMAKE OPTION...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,4 +19,3 @@ fi
 name=$1
 shift
 cmake -S . -B "build/$name" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "build/$name"
