@@ -219,7 +219,8 @@ DispatchQueue* DispatchQueue::current() {
 }
 
 void DispatchQueue::sync(const std::function<void()>& task) {
-  assert(!isCurrent() && "sync() onto the queue running the caller would deadlock");
+  // The concurrent queue has other threads to run the task; a serial queue or main has not.
+  assert((!isCurrent() || this == &global()) && "sync() onto the queue running the caller would deadlock");
   std::mutex mutex;
   std::condition_variable finished;
   bool done = false;

@@ -105,7 +105,10 @@ std::shared_ptr<Window> View::window() const {
 }
 
 void View::windowDidChange(const std::shared_ptr<Window>& formerWindow) {
-  if (formerWindow && formerWindow->firstResponder_.lock().get() == this) formerWindow->firstResponder_.reset();
+  if (formerWindow && formerWindow->firstResponder_.lock().get() == this) {
+    formerWindow->firstResponder_.reset();
+    didResignFirstResponder();
+  }
   didMoveToWindow();
   // Copied: didMoveToWindow() may change the subviews. A window inside keeps its own views.
   for (const auto& subview : std::vector(subviews_)) {

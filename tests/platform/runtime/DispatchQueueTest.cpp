@@ -138,6 +138,15 @@ TEST(DispatchQueueTest, SyncRunsTheTaskOnTheQueueAndWaitsForIt) {
   EXPECT_TRUE(ranOnMain);
 }
 
+TEST(DispatchQueueTest, SyncOntoTheGlobalQueueFromItsOwnTaskRunsOnAnotherThreadOfIt) {
+  // Only queues that run one task at a time would deadlock here; the pool has others free.
+  std::atomic<bool> ranOnGlobal = false;
+  DispatchQueue::global().async([&] {
+    DispatchQueue::global().sync([&] { ranOnGlobal = DispatchQueue::global().isCurrent(); });
+  });
+  EXPECT_TRUE(runMainLoopUntil([&] { return ranOnGlobal.load(); }));
+}
+
 TEST(DispatchQueueTest, AfterHandsTheTaskOverOnceVirtualTimeReachesTheDelay) {
   clock::useVirtualTime(Date{5000});
   std::vector<int> ran;

@@ -82,6 +82,18 @@ TEST_F(TextFieldTest, LeavingTheWindowEndsFirstResponderForGood) {
   EXPECT_FALSE(field->isFirstResponder());
 }
 
+TEST_F(TextFieldTest, LeavingTheWindowWhileEditingEndsEditing) {
+  int ends = 0;
+  auto observation = platform::NotificationCenter::defaultCenter().addObserver(
+      platform::TextField::textDidEndEditingNotification, field.get(), [&](const platform::Notification&) { ++ends; });
+  window->addSubview(field);
+  ASSERT_TRUE(field->becomeFirstResponder());
+
+  field->removeFromSuperview();
+
+  EXPECT_EQ(ends, 1) << "the field stopped being first responder without being told";
+}
+
 TEST_F(TextFieldTest, PlainViewCannotBecomeFirstResponder) {
   auto view = std::make_shared<platform::View>();
   window->addSubview(view);
