@@ -25,18 +25,10 @@ std::string mainResourcePath() {
 Dictionary readInfoDictionary(const std::string& resourcePath) {
   const std::string infoPath = path::appendingPathComponent(resourcePath, "Info.plist");
   Error error;
-  const std::optional<Value> info = propertylist::readFile(infoPath, &error);
-  if (!info) {
-    log("Could not read the bundle's %s: %s", infoPath.c_str(),
-        error.localizedDescription().c_str());
-    return {};
-  }
-  if (!info->asDictionary()) {
-    log("The bundle's %s holds %s, not a dictionary", infoPath.c_str(),
-        info->description().c_str());
-    return {};
-  }
-  return *info->asDictionary();
+  std::optional<Dictionary> info = propertylist::readDictionaryFile(infoPath, &error);
+  if (info) return std::move(*info);
+  log("Could not read the bundle's %s: %s", infoPath.c_str(), error.localizedDescription().c_str());
+  return {};
 }
 
 }  // namespace

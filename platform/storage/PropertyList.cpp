@@ -236,6 +236,14 @@ std::optional<Value> readFile(const std::string& path, Error* error) {
   return deserialize(contents, error);
 }
 
+std::optional<Dictionary> readDictionaryFile(const std::string& path, Error* error) {
+  std::optional<Value> contents = readFile(path, error);
+  if (!contents) return std::nullopt;
+  if (const auto* dictionary = contents->asDictionary()) return *dictionary;
+  detail::report(error, ErrorCode::InvalidValue, "the property list holds " + contents->description() + ", not a dictionary");
+  return std::nullopt;
+}
+
 bool writeFile(const Value& value, const std::string& path, Error* error) {
   const std::optional<std::string> document = serialize(value, error);
   if (!document) return false;

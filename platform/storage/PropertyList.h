@@ -30,6 +30,8 @@ enum class ErrorCode : std::int64_t {
 [[nodiscard]] std::optional<Value> deserialize(std::string_view xml, Error* error = nullptr);
 
 [[nodiscard]] std::optional<Value> readFile(const std::string& path, Error* error = nullptr);
+// Reads a file whose property list must be a dictionary; any other root is an InvalidValue.
+[[nodiscard]] std::optional<Dictionary> readDictionaryFile(const std::string& path, Error* error = nullptr);
 // Writes atomically: a temporary file beside the target, flushed, then renamed over it, so a
 // crash leaves the old file or the new one, never half of one. The file gets mode 0600.
 [[nodiscard]] bool writeFile(const Value& value, const std::string& path, Error* error = nullptr);

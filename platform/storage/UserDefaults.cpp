@@ -11,20 +11,13 @@ namespace {
 
 Dictionary loadedValues(const std::string& filePath) {
   Error error;
-  const std::optional<Value> contents = propertylist::readFile(filePath, &error);
-  if (!contents) {
-    if (error.code != static_cast<std::int64_t>(propertylist::ErrorCode::FileNotFound)) {
-      log("Could not read the user defaults in %s: %s; starting empty", filePath.c_str(),
-          error.localizedDescription().c_str());
-    }
-    return {};
+  std::optional<Dictionary> values = propertylist::readDictionaryFile(filePath, &error);
+  if (values) return std::move(*values);
+  if (error.code != static_cast<std::int64_t>(propertylist::ErrorCode::FileNotFound)) {
+    log("Could not read the user defaults in %s: %s; starting empty", filePath.c_str(),
+        error.localizedDescription().c_str());
   }
-  if (!contents->asDictionary()) {
-    log("The user defaults in %s hold %s, not a dictionary; starting empty", filePath.c_str(),
-        contents->description().c_str());
-    return {};
-  }
-  return *contents->asDictionary();
+  return {};
 }
 
 }  // namespace

@@ -41,6 +41,16 @@ class PropertyListFileTest : public testing::Test {
   const std::string file_;
 };
 
+TEST_F(PropertyListFileTest, DictionaryFileRefusesAnotherRoot) {
+  ASSERT_TRUE(propertylist::writeFile(Dictionary{{"name", "x"}}, file_));
+  EXPECT_EQ(propertylist::readDictionaryFile(file_), (Dictionary{{"name", "x"}}));
+
+  ASSERT_TRUE(propertylist::writeFile(Array{"x"}, file_));
+  Error error;
+  EXPECT_EQ(propertylist::readDictionaryFile(file_, &error), std::nullopt);
+  EXPECT_EQ(error.code, static_cast<std::int64_t>(ErrorCode::InvalidValue));
+}
+
 TEST_F(PropertyListFileTest, WriteReplacesTheFileAndLeavesNoTemporaryFile) {
   ASSERT_TRUE(propertylist::writeFile(Dictionary{{"version", 1}}, file_));
   const ino_t firstInode = inodeOf(file_);
