@@ -1,8 +1,8 @@
 #include "core/KLSettings.h"
 
 #include <algorithm>
-#include <cassert>
 #include <array>
+#include <cassert>
 #include <memory>
 #include <mutex>
 
