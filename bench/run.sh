@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the benchmark programs (bench/*_bench) optimised, as the tests are, and runs each in
+# a fresh app home, which is removed afterwards.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh bench
+cmake --build build/bench --target benchmarks
+
+status=0
+for program in build/bench/bench/*_bench; do
+  home=$(mktemp -d)
+  VEXMO_HOME="$home" "$program" || status=1
+  rm -rf "$home"
+done
+exit "$status"
