@@ -12,7 +12,8 @@
 namespace platform {
 
 // What to ask a server: the URL, the method ("GET" unless set), header fields, a body and
-// how long the transfer may go without receiving anything before it fails. A plain value.
+// how many seconds of real time the transfer may go without receiving anything before it
+// fails (not a bound on the whole transfer). A plain value.
 class URLRequest {
  public:
   static constexpr TimeInterval defaultTimeoutInterval = 60;
@@ -39,6 +40,7 @@ class URLRequest {
   void setHTTPBody(Data body) { body_ = std::move(body); }
 
   [[nodiscard]] TimeInterval timeoutInterval() const { return timeoutInterval_; }
+  // Zero or less stands for the default.
   void setTimeoutInterval(TimeInterval seconds) { timeoutInterval_ = seconds; }
 
  private:

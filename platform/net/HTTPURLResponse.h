@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/base/HTTPHeaderFields.h"
 #include "platform/base/URL.h"

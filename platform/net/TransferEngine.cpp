@@ -261,8 +261,13 @@ void TransferEngine::begin(std::shared_ptr<URLSessionTask> task) {
   }
 
   auto transfer = std::make_unique<Transfer>();
-  transfer->task = std::move(task);
   transfer->handle.reset(curl_easy_init());
+  if (!transfer->handle) {
+    task->didComplete(TransferEngineKey(), nullptr,
+                      makeURLError(URLErrorUnknown, url, "libcurl could not make a handle"));
+    return;
+  }
+  transfer->task = std::move(task);
   transfer->headers = headerList(request);
   const TimeInterval timeout = request.timeoutInterval() > 0 ? request.timeoutInterval()
                                                              : URLRequest::defaultTimeoutInterval;
