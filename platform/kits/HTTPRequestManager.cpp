@@ -48,7 +48,7 @@ HTTPHeaderFields standardRequestHeaders() {
 }
 
 Error serializationError(URLErrorCode code, const URL& url, std::string description) {
-  Error error{HTTPResponseSerializationErrorDomain, code, {}};
+  Error error{HTTPRequestManagerErrorDomain, code, {}};
   error.userInfo[Error::localizedDescriptionKey] = std::move(description);
   error.userInfo[URLErrorFailingURLStringKey] = url.absoluteString();
   return error;

@@ -17,8 +17,8 @@ class URLSessionDataTask;
 // The domain of answers the manager refuses, with the URL loading system's codes:
 // URLErrorBadServerResponse for a status outside 200-299, URLErrorCannotDecodeContentData
 // for a content type that is not JSON. userInfo holds the failing URL.
-inline constexpr const char* HTTPResponseSerializationErrorDomain =
-    "HTTPResponseSerializationErrorDomain";
+inline constexpr const char* HTTPRequestManagerErrorDomain =
+    "HTTPRequestManagerErrorDomain";
 
 // An HTTP client for one JSON service, bound to its base URL; services derive from it.
 // Every request carries the standard fields: "Accept-Language" with the user's preferred

@@ -1,11 +1,11 @@
-#include "platform/kits/JSONModel.h"
+#include "platform/kits/DictionaryModel.h"
 
 #include <gtest/gtest.h>
 
 namespace platform {
 namespace {
 
-class Sample : public JSONModel {
+class Sample : public DictionaryModel {
  public:
   std::optional<std::string> name;
   std::optional<double> size;
@@ -20,9 +20,9 @@ class Sample : public JSONModel {
   }
 };
 
-TEST(JSONModelTest, DeclaredMembersFillTheirProperties) {
+TEST(DictionaryModelTest, DeclaredMembersFillTheirProperties) {
   Error error;
-  const auto model = JSONModel::make<Sample>(
+  const auto model = DictionaryModel::make<Sample>(
       Dictionary{{"name", "a"},
                  {"size", 3},
                  {"enabled", true},
@@ -38,14 +38,14 @@ TEST(JSONModelTest, DeclaredMembersFillTheirProperties) {
   EXPECT_EQ(model->params, (Dictionary{{"AP_k_RC", "v"}}));
 }
 
-TEST(JSONModelTest, AbsentOrNullMembersLeaveTheirPropertiesAbsent) {
+TEST(DictionaryModelTest, AbsentOrNullMembersLeaveTheirPropertiesAbsent) {
   Error error;
-  const auto model = JSONModel::make<Sample>(Dictionary{{"params", Value()}}, &error);
+  const auto model = DictionaryModel::make<Sample>(Dictionary{{"params", Value()}}, &error);
   ASSERT_TRUE(model) << error.localizedDescription();
   EXPECT_FALSE(model->name || model->size || model->enabled || model->tags || model->params);
 }
 
-TEST(JSONModelTest, AMemberOfAnotherTypeFailsTheMapping) {
+TEST(DictionaryModelTest, AMemberOfAnotherTypeFailsTheMapping) {
   const std::pair<Dictionary, const char*> cases[] = {
       {{{"params", Array{}}}, "The member \"params\" is not a dictionary."},
       {{{"params", "text"}}, "The member \"params\" is not a dictionary."},
@@ -58,9 +58,9 @@ TEST(JSONModelTest, AMemberOfAnotherTypeFailsTheMapping) {
   };
   for (const auto& [dictionary, description] : cases) {
     Error error;
-    EXPECT_EQ(JSONModel::make<Sample>(dictionary, &error), nullptr) << description;
-    EXPECT_EQ(error.domain, JSONModelErrorDomain);
-    EXPECT_EQ(error.code, JSONModelErrorInvalidData);
+    EXPECT_EQ(DictionaryModel::make<Sample>(dictionary, &error), nullptr) << description;
+    EXPECT_EQ(error.domain, DictionaryModelErrorDomain);
+    EXPECT_EQ(error.code, DictionaryModelErrorMemberType);
     EXPECT_EQ(error.localizedDescription(), description);
   }
 }

@@ -15,8 +15,8 @@ namespace platform {
 
 // The domain of mapping errors: a member of the dictionary has a type its property does
 // not take.
-inline constexpr const char* JSONModelErrorDomain = "JSONModelErrorDomain";
-enum JSONModelErrorCode : std::int64_t { JSONModelErrorInvalidData = 1 };
+inline constexpr const char* DictionaryModelErrorDomain = "DictionaryModelErrorDomain";
+enum DictionaryModelErrorCode : std::int64_t { DictionaryModelErrorMemberType = 1 };
 
 // The base of models made from decoded JSON dictionaries. A model lists its properties: the
 // name of a dictionary member and the field that receives it, whose type says which JSON
@@ -25,22 +25,22 @@ enum JSONModelErrorCode : std::int64_t { JSONModelErrorInvalidData = 1 };
 // it absent, and members no property names are ignored; a present member of another type
 // fails the whole mapping. A model belongs to the thread that uses it.
 //
-//   class Config : public JSONModel {
+//   class Config : public DictionaryModel {
 //    public:
 //     std::optional<Dictionary> params;
 //    private:
 //     std::vector<Property> properties() override { return {{"params", &params}}; }
 //   };
-//   std::shared_ptr<Config> config = JSONModel::make<Config>(dictionary, &error);
-class JSONModel {
+//   std::shared_ptr<Config> config = DictionaryModel::make<Config>(dictionary, &error);
+class DictionaryModel {
  public:
-  virtual ~JSONModel() = default;
+  virtual ~DictionaryModel() = default;
 
   // The model made from `dictionary`, or null with `error` set when the mapping fails.
-  template <std::derived_from<JSONModel> Model>
+  template <std::derived_from<DictionaryModel> Model>
   [[nodiscard]] static std::shared_ptr<Model> make(const Dictionary& dictionary, Error* error) {
     auto model = std::make_shared<Model>();
-    if (!static_cast<JSONModel&>(*model).map(dictionary, error)) return nullptr;
+    if (!static_cast<DictionaryModel&>(*model).map(dictionary, error)) return nullptr;
     return model;
   }
 
@@ -55,7 +55,7 @@ class JSONModel {
     Property(std::string name, std::optional<Dictionary>* field);
 
    private:
-    friend class JSONModel;
+    friend class DictionaryModel;
     // Stores the value when it has the field's type; whether it did.
     using Assign = std::function<bool(const Value&)>;
     Property(std::string name, const char* typeName, Assign assign);
@@ -65,7 +65,7 @@ class JSONModel {
     Assign assign_;
   };
 
-  JSONModel() = default;
+  DictionaryModel() = default;
 
   // Called on the model being made; the fields it points to must belong to this model.
   [[nodiscard]] virtual std::vector<Property> properties() = 0;

@@ -1,4 +1,4 @@
-#include "platform/kits/JSONModel.h"
+#include "platform/kits/DictionaryModel.h"
 
 #include "platform/base/Format.h"
 
@@ -23,51 +23,51 @@ bool isJSONNumber(const Value& value) {
 
 }  // namespace
 
-JSONModel::Property::Property(std::string name, const char* typeName, Assign assign)
+DictionaryModel::Property::Property(std::string name, const char* typeName, Assign assign)
     : name_(std::move(name)), typeName_(typeName), assign_(std::move(assign)) {}
 
-JSONModel::Property::Property(std::string name, std::optional<std::string>* field)
+DictionaryModel::Property::Property(std::string name, std::optional<std::string>* field)
     : Property(std::move(name), "a string",
                assigner(field, [](const Value& value) -> std::optional<std::string> {
                  if (const std::string* text = value.asString()) return *text;
                  return std::nullopt;
                })) {}
 
-JSONModel::Property::Property(std::string name, std::optional<double>* field)
+DictionaryModel::Property::Property(std::string name, std::optional<double>* field)
     : Property(std::move(name), "a number",
                assigner(field, [](const Value& value) -> std::optional<double> {
                  if (!isJSONNumber(value)) return std::nullopt;
                  return value.asReal();
                })) {}
 
-JSONModel::Property::Property(std::string name, std::optional<bool>* field)
+DictionaryModel::Property::Property(std::string name, std::optional<bool>* field)
     : Property(std::move(name), "a boolean",
                assigner(field, [](const Value& value) -> std::optional<bool> {
                  if (value.type() != Value::Type::Boolean) return std::nullopt;
                  return value.asBoolean();
                })) {}
 
-JSONModel::Property::Property(std::string name, std::optional<Array>* field)
+DictionaryModel::Property::Property(std::string name, std::optional<Array>* field)
     : Property(std::move(name), "an array",
                assigner(field, [](const Value& value) -> std::optional<Array> {
                  if (const Array* array = value.asArray()) return *array;
                  return std::nullopt;
                })) {}
 
-JSONModel::Property::Property(std::string name, std::optional<Dictionary>* field)
+DictionaryModel::Property::Property(std::string name, std::optional<Dictionary>* field)
     : Property(std::move(name), "a dictionary",
                assigner(field, [](const Value& value) -> std::optional<Dictionary> {
                  if (const Dictionary* dictionary = value.asDictionary()) return *dictionary;
                  return std::nullopt;
                })) {}
 
-bool JSONModel::map(const Dictionary& dictionary, Error* error) {
+bool DictionaryModel::map(const Dictionary& dictionary, Error* error) {
   for (const Property& property : properties()) {
     const auto member = dictionary.find(property.name_);
     if (member == dictionary.end() || member->second.isNull()) continue;
     if (property.assign_(member->second)) continue;
     if (error) {
-      *error = Error{JSONModelErrorDomain, JSONModelErrorInvalidData, {}};
+      *error = Error{DictionaryModelErrorDomain, DictionaryModelErrorMemberType, {}};
       error->userInfo[Error::localizedDescriptionKey] =
           format("The member \"%s\" is not %s.", property.name_.c_str(), property.typeName_);
     }
