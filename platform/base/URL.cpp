@@ -149,7 +149,70 @@ std::string percentEscapedPath(std::string_view path) {
   return result;
 }
 
+// Resolves "." and ".." segments of a path the way relative references do.
+std::string removingDotSegments(std::string_view path) {
+  std::string output;
+  while (!path.empty()) {
+    if (path.starts_with("../")) {
+      path.remove_prefix(3);
+    } else if (path.starts_with("./")) {
+      path.remove_prefix(2);
+    } else if (path.starts_with("/./")) {
+      path.remove_prefix(2);
+    } else if (path == "/.") {
+      path = "/";
+    } else if (path.starts_with("/../") || path == "/..") {
+      path = path.size() == 3 ? std::string_view("/") : path.substr(3);
+      const std::size_t lastSlash = output.rfind('/');
+      output.resize(lastSlash == std::string::npos ? 0 : lastSlash);
+    } else if (path == "." || path == "..") {
+      path = {};
+    } else {
+      // The first segment, with its leading "/" if any, moves to the output.
+      const std::size_t end = path.find('/', 1);
+      const std::size_t length = end == std::string_view::npos ? path.size() : end;
+      output.append(path.substr(0, length));
+      path.remove_prefix(length);
+    }
+  }
+  return output;
+}
+
 }  // namespace
+
+std::optional<URL> URL::fromString(std::string_view string, const URL& base) {
+  const std::optional<URL> reference = fromString(string);
+  if (!reference || !base.scheme_.present) return std::nullopt;
+  if (reference->scheme_.present) return reference;
+
+  const URL& authoritySource = reference->authority_.present ? *reference : base;
+  std::string path = reference->part(reference->path_).value_or("");
+  std::optional<std::string> query = reference->part(reference->query_);
+  if (!reference->authority_.present) {
+    const std::string basePath = base.part(base.path_).value_or("");
+    if (path.empty()) {
+      path = basePath;
+      if (!query) query = base.part(base.query_);
+    } else if (!path.starts_with('/')) {
+      // Merged with everything of the base path up to its last "/".
+      const std::size_t lastSlash = basePath.rfind('/');
+      if (lastSlash != std::string::npos) {
+        path = basePath.substr(0, lastSlash + 1) + path;
+      } else if (base.authority_.present) {
+        path = "/" + path;
+      }
+    }
+  }
+
+  std::string resolved = *base.part(base.scheme_) + ":";
+  if (authoritySource.authority_.present) {
+    resolved += "//" + *authoritySource.part(authoritySource.authority_);
+  }
+  resolved += removingDotSegments(path);
+  if (query) resolved += "?" + *query;
+  if (const auto fragment = reference->part(reference->fragment_)) resolved += "#" + *fragment;
+  return fromString(resolved);
+}
 
 std::optional<URL> URL::fromString(std::string_view string) {
   if (string.empty() || !hasOnlyURLCharacters(string)) return std::nullopt;
@@ -183,6 +246,7 @@ std::optional<URL> URL::fromString(std::string_view string) {
     const std::optional<Authority> authority =
         parseAuthority(string.substr(begin, authorityEnd - begin));
     if (!authority) return std::nullopt;
+    url.authority_ = {begin, authorityEnd - begin, true};
     url.host_ = {begin + authority->hostBegin, authority->hostLength, true};
     url.port_ = {begin + authority->portBegin, authority->portLength, authority->portLength > 0};
     if (authority->isBracketed) {

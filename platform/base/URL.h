@@ -13,6 +13,10 @@ class URL {
  public:
   // The URL the string spells, or no URL when the string is not a legal URL.
   [[nodiscard]] static std::optional<URL> fromString(std::string_view string);
+  // The absolute URL that `string` names when read relative to `base` ("apps/x/config"
+  // against "https://host/v1/" is "https://host/v1/apps/x/config"; "." and ".." segments
+  // resolved), or no URL when `string` is not a legal URL or `base` has no scheme.
+  [[nodiscard]] static std::optional<URL> fromString(std::string_view string, const URL& base);
   // A file URL for an absolute or relative path; characters that URLs do not allow are
   // percent-escaped ("/tmp/a b" -> "file:///tmp/a%20b").
   [[nodiscard]] static URL fileURLWithPath(std::string_view path);
@@ -43,7 +47,7 @@ class URL {
   [[nodiscard]] std::optional<std::string> part(Range range) const;
 
   std::string string_;
-  Range scheme_, host_, port_, path_, query_, fragment_;
+  Range scheme_, authority_, host_, port_, path_, query_, fragment_;
 };
 
 }  // namespace platform

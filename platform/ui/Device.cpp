@@ -7,6 +7,12 @@ Device& Device::currentDevice() {
   return *instance;
 }
 
+std::string Device::model() const {
+  return userInterfaceIdiom() == UserInterfaceIdiom::Pad ? "Tablet" : "Phone";
+}
+
+std::string Device::systemName() const { return "Linux"; }
+
 std::string Device::systemVersion() const { return "11.0"; }
 
 }  // namespace platform

@@ -17,6 +17,10 @@ class Device {
   [[nodiscard]] UserInterfaceIdiom userInterfaceIdiom() const { return idiom_.load(); }
   // For tests that look at the pad's screens.
   void setUserInterfaceIdiom(UserInterfaceIdiom idiom) { idiom_.store(idiom); }
+  // "Phone" or "Tablet", after the idiom.
+  [[nodiscard]] std::string model() const;
+  // "Linux".
+  [[nodiscard]] std::string systemName() const;
   // "11.0".
   [[nodiscard]] std::string systemVersion() const;
 

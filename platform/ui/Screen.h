@@ -11,6 +11,8 @@ class Screen {
   [[nodiscard]] static const Screen& mainScreen();
 
   [[nodiscard]] Rect bounds() const;
+  // Pixels per point.
+  [[nodiscard]] double scale() const { return 1; }
 
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;

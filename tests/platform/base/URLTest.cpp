@@ -114,5 +114,47 @@ TEST(URLTest, FileURLMakesARelativePathAbsolute) {
   EXPECT_EQ(url.lastPathComponent(), "a b.zip");
 }
 
+TEST(URLTest, RelativeStringsResolveAgainstTheBase) {
+  const std::optional<URL> base = URL::fromString("http://a/b/c/d;p?q");
+  ASSERT_TRUE(base.has_value());
+  const std::pair<const char*, const char*> cases[] = {
+      {"g:h", "g:h"},
+      {"g", "http://a/b/c/g"},
+      {"./g", "http://a/b/c/g"},
+      {"g/", "http://a/b/c/g/"},
+      {"/g", "http://a/g"},
+      {"//g", "http://g"},
+      {"?y", "http://a/b/c/d;p?y"},
+      {"g?y#s", "http://a/b/c/g?y#s"},
+      {"#s", "http://a/b/c/d;p?q#s"},
+      {";x", "http://a/b/c/;x"},
+      {".", "http://a/b/c/"},
+      {"..", "http://a/b/"},
+      {"../g", "http://a/b/g"},
+      {"../../../g", "http://a/g"},
+      {"/./g", "http://a/g"},
+      {"g..", "http://a/b/c/g.."},
+      {"./g/.", "http://a/b/c/g/"},
+      {"g/../h", "http://a/b/c/h"},
+  };
+  for (const auto& [relative, expected] : cases) {
+    const std::optional<URL> url = URL::fromString(relative, *base);
+    ASSERT_TRUE(url.has_value()) << relative;
+    EXPECT_EQ(url->absoluteString(), expected) << relative;
+  }
+
+  const std::optional<URL> service = URL::fromString("https://host:8443/v1/");
+  ASSERT_TRUE(service.has_value());
+  const std::optional<URL> config = URL::fromString("apps/com.example.app/config", *service);
+  ASSERT_TRUE(config.has_value());
+  EXPECT_EQ(config->absoluteString(), "https://host:8443/v1/apps/com.example.app/config");
+  const std::optional<URL> bare = URL::fromString("config", *URL::fromString("http://host"));
+  ASSERT_TRUE(bare.has_value());
+  EXPECT_EQ(bare->absoluteString(), "http://host/config");
+
+  EXPECT_FALSE(URL::fromString("a b", *base)) << "not a URL";
+  EXPECT_FALSE(URL::fromString("g", *URL::fromString("relative/base"))) << "a base needs a scheme";
+}
+
 }  // namespace
 }  // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/base/Error.h"
+
+namespace platform {
+
+// The domain of the URL loading system's errors.
+inline constexpr const char* URLErrorDomain = "URLErrorDomain";
+
+// The codes of URLErrorDomain.
+enum URLErrorCode : std::int64_t {
+  URLErrorUnknown = -1,
+  URLErrorCancelled = -999,
+  URLErrorBadURL = -1000,
+  URLErrorTimedOut = -1001,
+  URLErrorUnsupportedURL = -1002,
+  URLErrorCannotFindHost = -1003,
+  URLErrorCannotConnectToHost = -1004,
+  URLErrorNetworkConnectionLost = -1005,
+  URLErrorHTTPTooManyRedirects = -1007,
+  URLErrorBadServerResponse = -1011,
+  URLErrorCannotDecodeContentData = -1016,
+  URLErrorSecureConnectionFailed = -1200,
+  URLErrorServerCertificateUntrusted = -1202,
+};
+
+// userInfo keys of these errors: the URL that failed, and what the transfer library itself
+// said went wrong (present only when it said something).
+inline constexpr const char* URLErrorFailingURLStringKey = "ErrorFailingURLStringKey";
+inline constexpr const char* URLErrorTransportMessageKey = "TransportMessage";
+
+// An error of URLErrorDomain with the code's description and the keys above.
+[[nodiscard]] Error makeURLError(URLErrorCode code, const std::string& failingURL,
+                                 const std::string& transportMessage = {});
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+#include "platform/net/URLSessionDataTask.h"
+
+#include <utility>
+
+#include "platform/runtime/DispatchQueue.h"
+
+namespace platform {
+
+URLSessionDataTask::URLSessionDataTask(std::shared_ptr<URLSession> session, URLRequest request,
+                                       Completion completion)
+    : URLSessionTask(std::move(session), std::move(request)), completion_(std::move(completion)) {}
+
+void URLSessionDataTask::didReceiveData(TransferEngineKey, const std::uint8_t* bytes,
+                                        std::size_t length) {
+  body_.insert(body_.end(), bytes, bytes + length);
+}
+
+void URLSessionDataTask::deliverCompletion(std::shared_ptr<const HTTPURLResponse> response,
+                                           std::optional<Error> error) {
+  Data body = std::exchange(body_, {});
+  if (error) body.clear();
+  // The closure moves into the queued block, so it goes as soon as it has run.
+  Completion completion = std::exchange(completion_, nullptr);
+  if (!completion) return;
+  delegateQueue().async([completion = std::move(completion), body = std::move(body),
+                         response = std::move(response), error = std::move(error)]() mutable {
+    completion(std::move(body), std::move(response), std::move(error));
+  });
+}
+
+}  // namespace platform
