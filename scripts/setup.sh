@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++ cmake ninja-build pkg-config libxml2-dev libgtest-dev libgmock-dev)
+packages=(g++ cmake ninja-build pkg-config libxml2-dev libgtest-dev libgmock-dev
+          libminizip-dev zlib1g-dev libglib2.0-dev shared-mime-info python3 unzip)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
