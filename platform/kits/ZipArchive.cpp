@@ -152,9 +152,7 @@ Archive openArchive(int descriptor) {
 // Frees `leaf` for a new file or link: a file or link of that name goes (never a folder:
 // unlinking one fails). A new name, never a file opened again, is what keeps a write off
 // whatever that name was: a link, a hard link, or the very archive being read.
-bool clearName(int parent, const char* leaf) {
-  return ::unlinkat(parent, leaf, 0) == 0 || errno == ENOENT;
-}
+bool clearName(int parent, const char* leaf) { return ::unlinkat(parent, leaf, 0) == 0 || errno == ENOENT; }
 
 // Opens the folder that `components` name below `root`, one component at a time and never
 // through a link, making missing ones when asked. Not open (errno set) when it cannot.
@@ -179,7 +177,8 @@ class FolderWalker {
   // The folder, made when missing; -1 (errno set) when it cannot be opened safely.
   int open(std::span<const std::string> components) {
     if (components.empty()) return root_;
-    if (last_.isOpen() && std::equal(components.begin(), components.end(), lastPath_.begin(), lastPath_.end())) {
+    if (last_.isOpen() &&
+        std::equal(components.begin(), components.end(), lastPath_.begin(), lastPath_.end())) {
       return last_.get();
     }
     last_ = openFolder(root_, components, true);
@@ -223,8 +222,9 @@ class Extraction {
   bool writeFile(const Level& level, const Entry& entry, int parent, const std::string& leaf);
   bool writeLink(const Level& level, const Entry& entry, int parent, const Components& components);
   bool extractNested(const Level& level, int parent, const std::string& leaf, const Components& parentPath);
-  bool readContents(const Level& level, const Entry& entry, const std::function<bool(const char*, std::size_t)>& sink);
-  bool refuse(const Level& level, const Entry& entry, const char* reason) const;
+  bool readContents(const Level& level, const Entry& entry,
+                    const std::function<bool(const char*, std::size_t)>& sink);
+  bool entryFailed(const Level& level, const Entry& entry, const char* reason) const;
 
   const ZipExtractionLimits limits_;
   std::uint64_t bytesWritten_ = 0;
@@ -246,14 +246,16 @@ Outcome Extraction::extract(int archive, const std::string& archiveName, int fol
     if (!extractEntry(level)) break;
   }
   if (step == UNZ_END_OF_LIST_OF_FILE) return Outcome::Extracted;
-  if (step != UNZ_OK) log("zip: could not read the list of entries of %s (minizip error %d)", archiveName.c_str(), step);
+  if (step != UNZ_OK) {
+    log("zip: could not read the list of entries of %s (minizip error %d)", archiveName.c_str(), step);
+  }
   return Outcome::Failed;
 }
 
 std::optional<Entry> Extraction::readEntry(const Level& level) {
   unz_file_info64 info{};
-  if (::unzGetCurrentFileInfo64(level.archive, &info, name_.data(), name_.size(), extra_.data(), extra_.size(),
-                                nullptr, 0) != UNZ_OK) {
+  if (::unzGetCurrentFileInfo64(level.archive, &info, name_.data(), name_.size(), extra_.data(),
+                                extra_.size(), nullptr, 0) != UNZ_OK) {
     return std::nullopt;
   }
 
@@ -277,8 +279,8 @@ std::optional<Entry> Extraction::readEntry(const Level& level) {
   return entry;
 }
 
-bool Extraction::refuse(const Level& level, const Entry& entry, const char* reason) const {
-  log("zip: refused the entry \"%s\" of %s: %s", entry.name.c_str(), level.archiveName.c_str(), reason);
+bool Extraction::entryFailed(const Level& level, const Entry& entry, const char* reason) const {
+  log("zip: did not extract the entry \"%s\" of %s: %s", entry.name.c_str(), level.archiveName.c_str(), reason);
   return false;
 }
 
@@ -289,21 +291,21 @@ bool Extraction::extractEntry(const Level& level) {
     return false;
   }
   const std::optional<Components> components = componentsBelowFolder(entry->name);
-  if (!components) return refuse(level, *entry, "it would land outside the extraction folder");
-  if (entry->encrypted) return refuse(level, *entry, "it is encrypted");
+  if (!components) return entryFailed(level, *entry, "it would land outside the extraction folder");
+  if (entry->encrypted) return entryFailed(level, *entry, "it is encrypted");
   if (components->empty()) {
     // Only a folder may name the extraction folder itself, and it has nothing to make.
-    return entry->kind == EntryKind::Folder || refuse(level, *entry, "it has no name");
+    return entry->kind == EntryKind::Folder || entryFailed(level, *entry, "it has no name");
   }
   if (entry->kind == EntryKind::Folder) return writeFolder(level, *entry, *components);
   if (entry->size > limits_.maximumBytesWritten - bytesWritten_) {
-    return refuse(level, *entry, "it would pass the limit of bytes an extraction may write");
+    return entryFailed(level, *entry, "it would pass the limit of bytes an extraction may write");
   }
 
   const std::span<const std::string> parentPath(components->data(), components->size() - 1);
   const int parent = level.folders.open(parentPath);
   if (parent < 0) {
-    return refuse(level, *entry, errno == ELOOP ? "it leads through a symbolic link" : std::strerror(errno));
+    return entryFailed(level, *entry, errno == ELOOP ? "it leads through a symbolic link" : std::strerror(errno));
   }
   if (entry->kind == EntryKind::Link) return writeLink(level, *entry, parent, *components);
   const std::string& leaf = components->back();
@@ -314,7 +316,7 @@ bool Extraction::extractEntry(const Level& level) {
 
 bool Extraction::writeFolder(const Level& level, const Entry& entry, const Components& components) {
   if (level.folders.open(components) < 0) {
-    return refuse(level, entry, errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
+    return entryFailed(level, entry, errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
   }
   Components path = level.folderPath;
   path.insert(path.end(), components.begin(), components.end());
@@ -324,7 +326,7 @@ bool Extraction::writeFolder(const Level& level, const Entry& entry, const Compo
 
 bool Extraction::readContents(const Level& level, const Entry& entry,
                               const std::function<bool(const char*, std::size_t)>& sink) {
-  if (::unzOpenCurrentFile(level.archive) != UNZ_OK) return refuse(level, entry, "it cannot be read");
+  if (::unzOpenCurrentFile(level.archive) != UNZ_OK) return entryFailed(level, entry, "it cannot be read");
   // Asking for no more than the declared size is what keeps an entry from writing more.
   std::uint64_t read = 0;
   int count = 0;
@@ -334,7 +336,7 @@ bool Extraction::readContents(const Level& level, const Entry& entry,
     if (count <= 0) break;
     if (!sink(buffer_.data(), static_cast<std::size_t>(count))) {
       ::unzCloseCurrentFile(level.archive);
-      return refuse(level, entry, std::strerror(errno));
+      return entryFailed(level, entry, std::strerror(errno));
     }
     read += static_cast<std::uint64_t>(count);
     bytesWritten_ += static_cast<std::uint64_t>(count);
@@ -358,7 +360,7 @@ bool Extraction::writeFile(const Level& level, const Entry& entry, int parent, c
     file.reset(::openat(parent, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         entry.permissions ? 0600 : 0666));
   }
-  if (!file.isOpen()) return refuse(level, entry, std::strerror(errno));
+  if (!file.isOpen()) return entryFailed(level, entry, std::strerror(errno));
 
   const int descriptor = file.get();
   if (!readContents(level, entry, [descriptor](const char* bytes, std::size_t size) {
@@ -369,15 +371,17 @@ bool Extraction::writeFile(const Level& level, const Entry& entry, int parent, c
     return false;
   }
   const timespec times[2] = {{0, UTIME_OMIT}, entry.modificationTime};
-  if ((entry.permissions && ::fchmod(descriptor, *entry.permissions) != 0) || ::futimens(descriptor, times) != 0 ||
-      !file.close()) {
-    return refuse(level, entry, std::strerror(errno));
+  if ((entry.permissions && ::fchmod(descriptor, *entry.permissions) != 0) ||
+      ::futimens(descriptor, times) != 0 || !file.close()) {
+    return entryFailed(level, entry, std::strerror(errno));
   }
   return true;
 }
 
 bool Extraction::writeLink(const Level& level, const Entry& entry, int parent, const Components& components) {
-  if (entry.size == 0 || entry.size > kLongestLinkTarget) return refuse(level, entry, "its target is no path");
+  if (entry.size == 0 || entry.size > kLongestLinkTarget) {
+    return entryFailed(level, entry, "its target is no path");
+  }
   std::string target;
   if (!readContents(level, entry, [&target](const char* bytes, std::size_t size) {
         target.append(bytes, size);
@@ -386,11 +390,11 @@ bool Extraction::writeLink(const Level& level, const Entry& entry, int parent, c
     return false;
   }
   if (!isLinkTargetInside(components.size() - 1, target)) {
-    return refuse(level, entry, "its target is outside the extraction folder");
+    return entryFailed(level, entry, "its target is outside the extraction folder");
   }
   const char* leaf = components.back().c_str();
   if (!clearName(parent, leaf) || ::symlinkat(target.c_str(), parent, leaf) != 0) {
-    return refuse(level, entry, std::strerror(errno));
+    return entryFailed(level, entry, std::strerror(errno));
   }
   const timespec times[2] = {{0, UTIME_OMIT}, entry.modificationTime};
   (void)::utimensat(parent, leaf, times, AT_SYMLINK_NOFOLLOW);

@@ -16,11 +16,11 @@ struct ZipExtractionLimits {
 // The zip wrapper: extracts a ZIP archive into a folder. Blocking; callable from any thread.
 //
 // What it restores: files (replacing a file or link of the same name, never writing through
-// it), folders, modification
-// dates (from the extended timestamp when the entry has one, else from the DOS date, which
-// is local time), and, for archives made on Unix, permission bits (masked to 0777: no
-// set-id or sticky bits) and symbolic links. Folders get their dates and modes last, once
-// everything inside them is written. There is no password: an encrypted entry fails.
+// it), folders, modification dates (from the extended timestamp when the entry has one, else
+// from the DOS date, which is local time), and, for archives made on Unix, permission bits
+// (masked to 0777: no set-id or sticky bits) and symbolic links. Folders get their dates and
+// modes last, once everything inside them is written. There is no password: an encrypted
+// entry fails.
 //
 // An entry that is itself a ZIP archive (a name ending in ".zip" in any case) is extracted
 // into the folder that holds it and then removed; one that does not open as an archive stays
@@ -35,7 +35,7 @@ struct ZipExtractionLimits {
 // and its checksum.
 //
 // Extraction stops at the first entry that it refuses or cannot write and answers false; the
-// entries before it stay.
+// entries before it stay, a file that failed halfway does not.
 class ZipArchive {
  public:
   // Extracts the archive at `path` into the existing folder `destination`.

@@ -42,8 +42,7 @@ bool logFailure(const char* what, const std::string& path) {
 
 bool logFailure(const char* what, const std::string& source, const std::string& destination) {
   const int errorNumber = errno;
-  log("could not %s %s to %s: %s", what, source.c_str(), destination.c_str(),
-      std::strerror(errorNumber));
+  log("could not %s %s to %s: %s", what, source.c_str(), destination.c_str(), std::strerror(errorNumber));
   errno = errorNumber;
   return false;
 }
@@ -59,9 +58,7 @@ FileType typeOf(mode_t mode) {
   return FileType::Other;
 }
 
-bool isDotOrDotDot(const char* name) {
-  return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
-}
+bool isDotOrDotDot(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 
 // An open folder's entries; the stream owns the descriptor.
 FolderStream streamOf(FileDescriptor folder) {
@@ -266,8 +263,8 @@ bool fileExistsAtPath(const std::string& path, bool& isDirectory) {
 
 std::optional<FileAttributes> attributesOfItemAtPath(const std::string& path) {
   struct statx status {};
-  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-              STATX_BASIC_STATS | STATX_BTIME, &status) != 0) {
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME,
+              &status) != 0) {
     return std::nullopt;
   }
   FileAttributes attributes;

@@ -39,8 +39,7 @@ struct FileAttributes {
 // The names of a folder's entries, hidden ones included, without "." and "..", in the order
 // in which the file system lists them (not sorted). No value when the path is not a
 // readable folder.
-[[nodiscard]] std::optional<std::vector<std::string>> contentsOfDirectoryAtPath(
-    const std::string& path);
+[[nodiscard]] std::optional<std::vector<std::string>> contentsOfDirectoryAtPath(const std::string& path);
 
 enum class IntermediateDirectories { DoNotCreate, Create };
 

@@ -100,7 +100,8 @@ TEST_F(ZipArchiveTest, ReadOnlyFoldersDoNotKeepOutTheirEntries) {
       {"name": "locked/", "folder": true, "mode": 365},
       {"name": "locked/inside.txt", "text": "in"}
   ])"));
-  EXPECT_TRUE(testsupport::runUnprivileged(playground, [&] { return ZipArchive::unzipFileAtPath(archive, playground); }));
+  EXPECT_TRUE(testsupport::runUnprivileged(
+      playground, [&] { return ZipArchive::unzipFileAtPath(archive, playground); }));
   EXPECT_EQ(readTextFile(playground + "/locked/inside.txt"), "in");
 }
 
@@ -202,11 +203,14 @@ TEST_F(ZipArchiveTest, BoundsWhatEntriesWrite) {
     std::uint64_t limit;
     Tree expected;
   } cases[] = {
-      {"past the limit", R"([{"name": "a.txt", "repeat": ["x", 600]}, {"name": "b.txt", "repeat": ["y", 600]}])",
-       1000, Tree{{"a.txt", "file 0644 " + std::string(600, 'x')}}},
+      {"past the limit",
+       R"([{"name": "a.txt", "repeat": ["x", 600]}, {"name": "b.txt", "repeat": ["y", 600]}])", 1000,
+       Tree{{"a.txt", "file 0644 " + std::string(600, 'x')}}},
       // A damaged file is removed, not left half written.
-      {"more than declared", R"([{"name": "lie.txt", "repeat": ["A", 5000], "declared_size": 100}])", 1000, Tree{}},
-      {"less than declared", R"([{"name": "short.txt", "repeat": ["A", 100], "declared_size": 500}])", 1000, Tree{}},
+      {"more than declared", R"([{"name": "lie.txt", "repeat": ["A", 5000], "declared_size": 100}])", 1000,
+       Tree{}},
+      {"less than declared", R"([{"name": "short.txt", "repeat": ["A", 100], "declared_size": 500}])", 1000,
+       Tree{}},
       {"encrypted", R"([{"name": "secret.txt", "text": "plain", "encrypted": true}])", 1000, Tree{}},
   };
   for (const auto& [what, entries, limit, expected] : cases) {
@@ -217,14 +221,16 @@ TEST_F(ZipArchiveTest, BoundsWhatEntriesWrite) {
   }
   const auto messages = loggedMessages();
   EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& message) {
-    return message.find("\"lie.txt\"") != std::string::npos && message.find("100 of 100 bytes") != std::string::npos;
+    return message.find("\"lie.txt\"") != std::string::npos &&
+           message.find("100 of 100 bytes") != std::string::npos;
   })) << "the entry that hides more data than it declares is read no further than declared";
 
   // What nested archives write counts too; the one that would pass the limit is kept.
   std::filesystem::remove_all(destination);
   std::filesystem::create_directories(destination);
-  EXPECT_FALSE(extract(R"([{"name": "n.zip", "zip": [{"name": "c.txt", "repeat": ["z", 900], "stored": true}]}])",
-                       {.maximumBytesWritten = 1500}));
+  EXPECT_FALSE(
+      extract(R"([{"name": "n.zip", "zip": [{"name": "c.txt", "repeat": ["z", 900], "stored": true}]}])",
+              {.maximumBytesWritten = 1500}));
   EXPECT_EQ(describeTree(destination).size(), 1u);
   EXPECT_TRUE(std::filesystem::exists(destination + "/n.zip"));
 }

@@ -248,7 +248,8 @@ TEST_F(FileManagerTest, RemoveClearsFoldersThatAreReadOnly) {
   ::chmod((playground + "/tree/locked/deeper").c_str(), 0500);
   ::chmod((playground + "/tree/locked").c_str(), 0555);
 
-  EXPECT_TRUE(testsupport::runUnprivileged(playground, [&] { return removeItemAtPath(playground + "/tree"); }));
+  EXPECT_TRUE(
+      testsupport::runUnprivileged(playground, [&] { return removeItemAtPath(playground + "/tree"); }));
   EXPECT_FALSE(fileExistsAtPath(playground + "/tree"));
 }
 
