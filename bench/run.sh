@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the benchmark programs (bench/*_bench) optimised, as the tests are, and runs each in
-# a fresh app home, which is removed afterwards.
+# Builds the benchmark programs (bench/*_bench, in build/bench, optimised as the tests are) and
+# runs each in a fresh app home, which is removed afterwards.
+# Usage: bench/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,6 +10,7 @@ cmake --build build/bench --target benchmarks
 
 status=0
 for program in build/bench/bench/*_bench; do
+  echo "== ${program##*/}"
   home=$(mktemp -d)
   VEXMO_HOME="$home" "$program" || status=1
   rm -rf "$home"

@@ -1,0 +1,354 @@
+#include "platform/storage/FileManager.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "platform/base/Log.h"
+#include "platform/base/Path.h"
+#include "platform/storage/AtomicFile.h"
+#include "platform/storage/FileDescriptor.h"
+#include "platform/storage/FileManagerInternal.h"
+
+namespace platform::files {
+namespace {
+
+// Opens a folder itself, never a link to one.
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// The most one copy call is asked for; the kernel caps it lower anyway.
+constexpr std::size_t kCopyChunk = std::size_t{1} << 30;
+
+struct CloseFolderStream {
+  void operator()(DIR* stream) const { ::closedir(stream); }
+};
+using FolderStream = std::unique_ptr<DIR, CloseFolderStream>;
+
+bool logFailure(const char* what, const std::string& path) {
+  const int errorNumber = errno;
+  log("could not %s %s: %s", what, path.c_str(), std::strerror(errorNumber));
+  errno = errorNumber;
+  return false;
+}
+
+bool logFailure(const char* what, const std::string& source, const std::string& destination) {
+  const int errorNumber = errno;
+  log("could not %s %s to %s: %s", what, source.c_str(), destination.c_str(), std::strerror(errorNumber));
+  errno = errorNumber;
+  return false;
+}
+
+Date dateOf(const struct statx_timestamp& time) {
+  return Date{static_cast<double>(time.tv_sec) + time.tv_nsec / 1e9};
+}
+
+FileType typeOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileType::Regular;
+  if (S_ISDIR(mode)) return FileType::Directory;
+  if (S_ISLNK(mode)) return FileType::SymbolicLink;
+  return FileType::Other;
+}
+
+bool isDotOrDotDot(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
+
+// An open folder's entries; the stream owns the descriptor.
+FolderStream streamOf(FileDescriptor folder) {
+  DIR* stream = ::fdopendir(folder.get());
+  if (stream) (void)folder.release();
+  return FolderStream(stream);
+}
+
+// sendfile works between any two regular files, where copy_file_range refuses some pairs
+// of file systems.
+bool sendContents(int from, int to) {
+  for (;;) {
+    const ssize_t sent = ::sendfile(to, from, nullptr, kCopyChunk);
+    if (sent == 0) return true;
+    if (sent < 0 && errno != EINTR) return false;
+  }
+}
+
+// Copies `size` bytes in the kernel (sharing blocks where the file system can); both
+// descriptors' offsets advance, so a switch to sendfile midway goes on where it stopped.
+bool copyContents(int from, int to, std::uint64_t size) {
+  while (size > 0) {
+    const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, kCopyChunk, 0);
+    if (copied == 0) return true;  // the file shrank meanwhile
+    if (copied > 0) {
+      size -= std::min<std::uint64_t>(size, static_cast<std::uint64_t>(copied));
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+      return sendContents(from, to);
+    }
+    return false;
+  }
+  return true;
+}
+
+enum class CopyOutcome { Copied, TargetNotMade, Incomplete };
+
+CopyOutcome copyEntry(int fromFolder, const char* fromName, int toFolder, const char* toName);
+
+CopyOutcome copyFile(int fromFolder, const char* fromName, int toFolder, const char* toName,
+                     const struct stat& status) {
+  FileDescriptor from(::openat(fromFolder, fromName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!from.isOpen()) return CopyOutcome::TargetNotMade;
+  // Private until its contents and mode are in place.
+  FileDescriptor to(::openat(toFolder, toName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!to.isOpen()) return CopyOutcome::TargetNotMade;
+  const bool copied = copyContents(from.get(), to.get(), static_cast<std::uint64_t>(status.st_size)) &&
+                      ::fchmod(to.get(), status.st_mode & 0777) == 0 && to.close();
+  return copied ? CopyOutcome::Copied : CopyOutcome::Incomplete;
+}
+
+CopyOutcome copyLink(int fromFolder, const char* fromName, int toFolder, const char* toName) {
+  char target[PATH_MAX];
+  const ssize_t length = ::readlinkat(fromFolder, fromName, target, sizeof target);
+  if (length < 0) return CopyOutcome::TargetNotMade;
+  if (static_cast<std::size_t>(length) == sizeof target) {
+    errno = ENAMETOOLONG;
+    return CopyOutcome::TargetNotMade;
+  }
+  target[length] = '\0';
+  return ::symlinkat(target, toFolder, toName) == 0 ? CopyOutcome::Copied : CopyOutcome::TargetNotMade;
+}
+
+CopyOutcome copyFolder(int fromFolder, const char* fromName, int toFolder, const char* toName,
+                       const struct stat& status) {
+  FileDescriptor from(::openat(fromFolder, fromName, kFolderFlags));
+  if (!from.isOpen()) return CopyOutcome::TargetNotMade;
+  // Owner-only and writable while it fills, whatever its final mode.
+  if (::mkdirat(toFolder, toName, 0700) != 0) return CopyOutcome::TargetNotMade;
+  FileDescriptor to(::openat(toFolder, toName, kFolderFlags));
+  FolderStream entries = streamOf(std::move(from));
+  if (!to.isOpen() || !entries) return CopyOutcome::Incomplete;
+
+  errno = 0;
+  while (const dirent* entry = ::readdir(entries.get())) {
+    if (isDotOrDotDot(entry->d_name)) continue;
+    if (copyEntry(::dirfd(entries.get()), entry->d_name, to.get(), entry->d_name) != CopyOutcome::Copied) {
+      return CopyOutcome::Incomplete;
+    }
+    errno = 0;
+  }
+  if (errno != 0) return CopyOutcome::Incomplete;
+  return ::fchmod(to.get(), status.st_mode & 0777) == 0 ? CopyOutcome::Copied : CopyOutcome::Incomplete;
+}
+
+CopyOutcome copyEntry(int fromFolder, const char* fromName, int toFolder, const char* toName) {
+  struct stat status {};
+  if (::fstatat(fromFolder, fromName, &status, AT_SYMLINK_NOFOLLOW) != 0) return CopyOutcome::TargetNotMade;
+  switch (status.st_mode & S_IFMT) {
+    case S_IFREG:
+      return copyFile(fromFolder, fromName, toFolder, toName, status);
+    case S_IFDIR:
+      return copyFolder(fromFolder, fromName, toFolder, toName, status);
+    case S_IFLNK:
+      return copyLink(fromFolder, fromName, toFolder, toName);
+    default:
+      errno = ENOTSUP;  // devices, pipes and sockets are not the app's to copy
+      return CopyOutcome::TargetNotMade;
+  }
+}
+
+// Whether `path` is `folder` or lies below it; both already resolved.
+bool isSameOrInside(const std::string& path, const std::string& folder) {
+  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                            (folder == "/" || path[folder.size()] == '/'));
+}
+
+std::optional<std::string> resolved(const std::string& path) {
+  std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
+  if (!real) return std::nullopt;
+  return std::string(real.get());
+}
+
+bool isCopyIntoItself(const std::string& source, const std::string& destination) {
+  const auto folder = resolved(source);
+  const auto parent = resolved(path::deletingLastPathComponent(destination));
+  return folder && parent && isSameOrInside(*parent, *folder);
+}
+
+// Removes what `name` in `parentFolder` is: a folder with its contents, anything else by
+// unlinking it. Goes on after a failure, so that all that can go does.
+bool removeTree(int parentFolder, const char* name) {
+  FileDescriptor folder(::openat(parentFolder, name, kFolderFlags));
+  if (!folder.isOpen()) {
+    // Not a folder (any more): a file or a link, which unlinking removes without following.
+    if (errno == ENOTDIR || errno == ELOOP) return ::unlinkat(parentFolder, name, 0) == 0;
+    return false;
+  }
+  struct stat status {};
+  if (::fstat(folder.get(), &status) == 0 && (status.st_mode & 0700) != 0700) {
+    (void)::fchmod(folder.get(), status.st_mode | 0700);
+  }
+  FolderStream entries = streamOf(std::move(folder));
+  if (!entries) return false;
+
+  const int descriptor = ::dirfd(entries.get());
+  bool removedAll = true;
+  errno = 0;
+  while (const dirent* entry = ::readdir(entries.get())) {
+    if (isDotOrDotDot(entry->d_name)) continue;
+    bool removed = false;
+    if (entry->d_type == DT_DIR) {
+      removed = removeTree(descriptor, entry->d_name);
+    } else {
+      removed = ::unlinkat(descriptor, entry->d_name, 0) == 0 ||
+                (errno == EISDIR && removeTree(descriptor, entry->d_name));
+    }
+    removedAll = removedAll && removed;
+    errno = 0;
+  }
+  if (errno != 0) removedAll = false;
+  entries.reset();
+  return ::unlinkat(parentFolder, name, AT_REMOVEDIR) == 0 && removedAll;
+}
+
+bool moveAcrossFileSystems(const std::string& source, const std::string& destination) {
+  if (!copyItemAtPath(source, destination)) return false;
+  if (!removeItemAtPath(source)) {
+    log("moved %s to %s by copying, but the source could not be removed whole", source.c_str(),
+        destination.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace detail {
+
+bool moveWithoutReplaceFlag(const std::string& source, const std::string& destination) {
+  struct stat status {};
+  if (::lstat(source.c_str(), &status) != 0) return false;
+  if (!S_ISDIR(status.st_mode)) {
+    // link() does not follow a link at the source, so a link moves as itself.
+    return ::link(source.c_str(), destination.c_str()) == 0 && ::unlink(source.c_str()) == 0;
+  }
+  // rename() replaces only an empty folder, and this one is ours: made just now, it proves
+  // that the name was free.
+  if (::mkdir(destination.c_str(), 0700) != 0) return false;
+  if (::rename(source.c_str(), destination.c_str()) == 0) return true;
+  const int errorNumber = errno;
+  ::rmdir(destination.c_str());
+  errno = errorNumber;
+  return false;
+}
+
+}  // namespace detail
+
+bool fileExistsAtPath(const std::string& path) {
+  bool isDirectory = false;
+  return fileExistsAtPath(path, isDirectory);
+}
+
+bool fileExistsAtPath(const std::string& path, bool& isDirectory) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return false;
+  isDirectory = S_ISDIR(status.st_mode);
+  return true;
+}
+
+std::optional<FileAttributes> attributesOfItemAtPath(const std::string& path) {
+  struct statx status {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME,
+              &status) != 0) {
+    return std::nullopt;
+  }
+  FileAttributes attributes;
+  attributes.type = typeOf(status.stx_mode);
+  attributes.size = status.stx_size;
+  attributes.modificationDate = dateOf(status.stx_mtime);
+  if (status.stx_mask & STATX_BTIME) attributes.creationDate = dateOf(status.stx_btime);
+  attributes.posixPermissions = status.stx_mode & 07777;
+  return attributes;
+}
+
+std::optional<std::vector<std::string>> contentsOfDirectoryAtPath(const std::string& path) {
+  FolderStream entries(::opendir(path.c_str()));
+  if (!entries) return std::nullopt;
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(entries.get())) {
+    if (!isDotOrDotDot(entry->d_name)) names.emplace_back(entry->d_name);
+    errno = 0;
+  }
+  if (errno != 0) {
+    logFailure("list", path);
+    return std::nullopt;
+  }
+  return names;
+}
+
+bool createDirectoryAtPath(const std::string& path, IntermediateDirectories intermediates) {
+  if (intermediates == IntermediateDirectories::DoNotCreate) {
+    return ::mkdir(path.c_str(), 0777) == 0 || logFailure("create the folder", path);
+  }
+  std::string prefix;
+  for (const std::string& component : path::pathComponents(path)) {
+    prefix = path::appendingPathComponent(prefix, component);
+    if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return logFailure("create the folder", prefix);
+  }
+  bool isDirectory = false;
+  if (fileExistsAtPath(path, isDirectory) && isDirectory) return true;
+  errno = ENOTDIR;
+  return logFailure("create the folder", path);
+}
+
+bool moveItemAtPath(const std::string& source, const std::string& destination) {
+  const std::string from = path::standardized(source);
+  const std::string to = path::standardized(destination);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EXDEV) return moveAcrossFileSystems(from, to);
+  const bool flagUnsupported = errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP;
+  if (flagUnsupported && detail::moveWithoutReplaceFlag(from, to)) return true;
+  return logFailure("move", from, to);
+}
+
+bool copyItemAtPath(const std::string& source, const std::string& destination) {
+  const std::string from = path::standardized(source);
+  const std::string to = path::standardized(destination);
+  struct stat status {};
+  if (::lstat(from.c_str(), &status) != 0) return logFailure("copy", from, to);
+  if (S_ISDIR(status.st_mode) && isCopyIntoItself(from, to)) {
+    errno = EINVAL;
+    return logFailure("copy", from, to);
+  }
+  switch (copyEntry(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str())) {
+    case CopyOutcome::Copied:
+      return true;
+    case CopyOutcome::TargetNotMade:
+      return logFailure("copy", from, to);
+    case CopyOutcome::Incomplete:
+      logFailure("copy", from, to);
+      (void)removeItemAtPath(to);
+      return false;
+  }
+  return false;
+}
+
+bool removeItemAtPath(const std::string& path) {
+  const std::string target = path::standardized(path);
+  return removeTree(AT_FDCWD, target.c_str()) || logFailure("remove", target);
+}
+
+bool createFileAtPath(const std::string& path, std::string_view contents) {
+  FileFailure failure;
+  if (writeFileAtomically(path, contents, failure)) return true;
+  log("%s", failure.description.c_str());
+  return false;
+}
+
+}  // namespace platform::files
