@@ -123,6 +123,7 @@ void KLSettings::addObservers() {
     writeBacks_.push_back(observeValueForKey(name, [key = storageKey(name)](const platform::KeyValueChange& change) {
       auto& defaults = platform::UserDefaults::standardUserDefaults();
       // An absent value is not written: the stored one stays and comes back at the next start.
+      // A value the defaults refuse is logged there and leaves the stored one as well.
       if (change.newValue) defaults.setObject(key, *change.newValue);
       defaults.synchronize();
     }));

@@ -1,5 +1,8 @@
 #include "platform/base/Value.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -65,7 +68,74 @@ std::string dataText(const Data& data) {
   return result;
 }
 
+// The text past the spaces and tabs it starts with.
+std::string_view withoutLeadingSpace(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  return first == std::string_view::npos ? std::string_view{} : text.substr(first);
+}
+
+bool isDigit(char character) { return character >= '0' && character <= '9'; }
+
+// The length of the run of digits at `position`.
+std::size_t digitsAt(std::string_view text, std::size_t position) {
+  std::size_t end = position;
+  while (end < text.size() && isDigit(text[end])) ++end;
+  return end - position;
+}
+
 }  // namespace
+
+std::int64_t integerValueOfText(std::string_view text) {
+  text = withoutLeadingSpace(text);
+  const bool negative = text.starts_with('-');
+  if (negative || text.starts_with('+')) text.remove_prefix(1);
+  const std::string_view digits = text.substr(0, digitsAt(text, 0));
+  // Read as a magnitude, so that the most negative number and overflow come out exact; no
+  // digits leave it 0.
+  std::uint64_t magnitude = 0;
+  const auto [end, status] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+  const bool overflowed = status == std::errc::result_out_of_range;
+  using Limits = std::numeric_limits<std::int64_t>;
+  const std::uint64_t largest = static_cast<std::uint64_t>(Limits::max()) + (negative ? 1 : 0);
+  if (overflowed || magnitude > largest) return negative ? Limits::min() : Limits::max();
+  return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+}
+
+double realValueOfText(std::string_view text) {
+  text = withoutLeadingSpace(text);
+  // The longest prefix of the form [sign] digits [. digits] [exponent], with a digit before
+  // the exponent.
+  std::size_t length = text.starts_with('-') || text.starts_with('+') ? 1 : 0;
+  std::size_t mantissaDigits = digitsAt(text, length);
+  length += mantissaDigits;
+  if (length < text.size() && text[length] == '.') {
+    const std::size_t fractionDigits = digitsAt(text, length + 1);
+    mantissaDigits += fractionDigits;
+    if (mantissaDigits > 0) length += 1 + fractionDigits;
+  }
+  if (mantissaDigits == 0) return 0;
+  if (length < text.size() && (text[length] == 'e' || text[length] == 'E')) {
+    std::size_t exponent = length + 1;
+    if (exponent < text.size() && (text[exponent] == '-' || text[exponent] == '+')) ++exponent;
+    const std::size_t exponentDigits = digitsAt(text, exponent);
+    if (exponentDigits > 0) length = exponent + exponentDigits;
+  }
+  // strtod in the "C" locale rounds as from_chars does and, unlike it, says which way a
+  // number out of range went (infinity, or zero).
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+  const std::string number(text.substr(0, length));
+  return strtod_l(number.c_str(), nullptr, cLocale);
+}
+
+bool booleanValueOfText(std::string_view text) {
+  text = withoutLeadingSpace(text);
+  if (text.starts_with('-') || text.starts_with('+')) text.remove_prefix(1);
+  const std::size_t first = text.find_first_not_of('0');
+  if (first == std::string_view::npos) return false;
+  const char character = text[first];
+  return character == 'Y' || character == 'y' || character == 'T' || character == 't' ||
+         (character >= '1' && character <= '9');
+}
 
 bool Value::isNumber() const {
   const Type kind = type();

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -69,6 +70,18 @@ class Value {
                platform::Data, platform::Array, platform::Dictionary>
       storage_;
 };
+
+// Text read as a number the way the platform's strings read themselves (their longLongValue,
+// doubleValue and boolValue): spaces and tabs at the start are skipped, then the longest
+// prefix that forms a number is read, so "12abc" gives 12 and "abc" gives 0. Whatever the
+// process's locale.
+// Saturates at the integer limits, as the platform's strings do on overflow.
+[[nodiscard]] std::int64_t integerValueOfText(std::string_view text);
+// Plus or minus infinity on overflow.
+[[nodiscard]] double realValueOfText(std::string_view text);
+// True when, past an optional sign and any zeros, the text goes on with "Y", "y", "T", "t"
+// or a digit 1-9: "yes", "true", "1", "-02" are true; "no", "0", "0.5", "" are false.
+[[nodiscard]] bool booleanValueOfText(std::string_view text);
 
 // Writes description(), so that failing tests show the value.
 std::ostream& operator<<(std::ostream& stream, const Value& value);

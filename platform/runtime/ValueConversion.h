@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/Value.h"
@@ -12,7 +13,9 @@ namespace platform {
 // How a property's C++ type maps to a property-list value, for key-value coding:
 // toValue() gives no value for an absent optional, fromValue() gives none for a value of the
 // wrong type, and className is the platform class of object-typed properties (none for
-// scalars). Numbers convert into each other as the platform's number objects do.
+// scalars). Scalars take numbers, which convert into each other as the platform's number
+// objects do, and strings, read as the platform's strings read themselves as numbers ("1"
+// is 1, "abc" is 0, "yes" is true); any other type is refused.
 template <class T>
 struct ValueConversion;
 
@@ -20,21 +23,30 @@ template <>
 struct ValueConversion<bool> {
   static constexpr const char* className = nullptr;
   static std::optional<Value> toValue(bool value) { return Value(value); }
-  static std::optional<bool> fromValue(const Value& value) { return value.asBoolean(); }
+  static std::optional<bool> fromValue(const Value& value) {
+    if (const auto* string = value.asString()) return booleanValueOfText(*string);
+    return value.asBoolean();
+  }
 };
 
 template <>
 struct ValueConversion<std::int64_t> {
   static constexpr const char* className = nullptr;
   static std::optional<Value> toValue(std::int64_t value) { return Value(value); }
-  static std::optional<std::int64_t> fromValue(const Value& value) { return value.asInteger(); }
+  static std::optional<std::int64_t> fromValue(const Value& value) {
+    if (const auto* string = value.asString()) return integerValueOfText(*string);
+    return value.asInteger();
+  }
 };
 
 template <>
 struct ValueConversion<double> {
   static constexpr const char* className = nullptr;
   static std::optional<Value> toValue(double value) { return Value(value); }
-  static std::optional<double> fromValue(const Value& value) { return value.asReal(); }
+  static std::optional<double> fromValue(const Value& value) {
+    if (const auto* string = value.asString()) return realValueOfText(*string);
+    return value.asReal();
+  }
 };
 
 template <>
@@ -67,8 +79,8 @@ struct ValueConversion<Dictionary> {
   }
 };
 
-// A list of strings is stored as an array; any element that is not a string refuses the
-// whole value.
+// A list of strings is stored as an array; elements that are not strings are left out, so
+// that one stray element does not cost the others.
 template <>
 struct ValueConversion<std::vector<std::string>> {
   static constexpr const char* className = "Array";
@@ -81,9 +93,7 @@ struct ValueConversion<std::vector<std::string>> {
     if (!array) return std::nullopt;
     std::vector<std::string> strings;
     for (const auto& element : *array) {
-      const auto* string = element.asString();
-      if (!string) return std::nullopt;
-      strings.push_back(*string);
+      if (const auto* string = element.asString()) strings.push_back(*string);
     }
     return strings;
   }

@@ -43,7 +43,9 @@ Bundle::Bundle(std::string resourcePath)
 
 std::string Bundle::bundleIdentifier() const {
   const auto entry = info_.find("BundleIdentifier");
-  if (entry == info_.end() || !entry->second.asString()) return {};
+  if (entry == info_.end() || !entry->second.asString() || entry->second.asString()->empty()) {
+    return VEXMO_BUNDLE_IDENTIFIER;
+  }
   return *entry->second.asString();
 }
 

@@ -17,7 +17,9 @@ class Bundle {
 
   [[nodiscard]] const std::string& resourcePath() const { return resourcePath_; }
   [[nodiscard]] const Dictionary& infoDictionary() const { return info_; }
-  // Info.plist's "BundleIdentifier" ("com.kavlinapps.vexmo").
+  // Info.plist's "BundleIdentifier" ("com.kavlinapps.vexmo"); the identifier the program was
+  // built with when the bundle has none (Info.plist missing or unreadable), so that the
+  // program copied without its bundle still finds its own files.
   [[nodiscard]] std::string bundleIdentifier() const;
   // The path of resource `name` with extension `type` (none: `name` is the whole file name)
   // in the bundle or its sub-folder `directory`, or none when there is no such file.

@@ -1,12 +1,14 @@
 // deserialize() over libxml2, and the file functions.
 #include "platform/storage/PropertyList.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -24,6 +26,9 @@ struct ParserContextDeleter {
 };
 struct DocumentDeleter {
   void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
+};
+struct XmlFree {
+  void operator()(xmlChar* text) const { xmlFree(text); }
 };
 
 std::string_view nameOf(const xmlNode* node) {
@@ -55,16 +60,19 @@ class Reader {
     return value(children.front());
   }
 
- private:
-  std::optional<Value> value(const xmlNode* element) {
+  [[nodiscard]] std::optional<Value> value(const xmlNode* element) {
     const std::string_view name = nameOf(element);
     if (name == "dict") return dictionary(element);
     if (name == "array") return array(element);
     if (name == "true" || name == "false") return boolean(element, name == "true");
 
+    if (name == "string") {
+      std::string text;
+      if (!stringContent(element, text)) return std::nullopt;
+      return Value(std::move(text));
+    }
     std::string text;
     if (!textContent(element, text)) return std::nullopt;
-    if (name == "string") return Value(std::move(text));
     if (name == "integer") return scalar(element, detail::parseInteger(text), text);
     if (name == "real") return scalar(element, detail::parseReal(text), text);
     if (name == "date") return scalar(element, detail::parseDate(text), text);
@@ -72,10 +80,36 @@ class Reader {
     return malformed(element, "unknown element <" + std::string(name) + ">");
   }
 
+  // The text of a <string> or <key>, decoded when the writer had to put it in base64.
+  [[nodiscard]] bool stringContent(const xmlNode* element, std::string& text) {
+    if (!textContent(element, text)) return false;
+    const std::string attribute(detail::base64EncodingAttribute);
+    const std::unique_ptr<xmlChar, XmlFree> encoding(
+        xmlGetNoNsProp(element, reinterpret_cast<const xmlChar*>(attribute.c_str())));
+    if (!encoding) return true;
+    const std::string_view encodingName = reinterpret_cast<const char*>(encoding.get());
+    if (encodingName != detail::base64EncodingValue) {
+      malformed(element, "unknown text encoding \"" + std::string(encodingName) + "\"");
+      return false;
+    }
+    const std::optional<Data> bytes = detail::decodeBase64(text);
+    if (!bytes) {
+      invalid(element, text);
+      return false;
+    }
+    text.assign(bytes->begin(), bytes->end());
+    return true;
+  }
+
+ private:
   template <typename Parsed>
   std::optional<Value> scalar(const xmlNode* element, std::optional<Parsed> parsed,
                               std::string_view text) {
     if (parsed) return Value(std::move(*parsed));
+    return invalid(element, text);
+  }
+
+  std::nullopt_t invalid(const xmlNode* element, std::string_view text) {
     constexpr std::size_t shownLength = 64;  // enough to see the fault, not a whole blob
     return fail(ErrorCode::InvalidValue,
                 format("line %ld: <%s> cannot hold \"%.*s\"", xmlGetLineNo(element),
@@ -113,7 +147,7 @@ class Reader {
       }
       if (i + 1 == children.size()) return malformed(children[i], "a <key> without a value");
       std::string key;
-      if (!textContent(children[i], key)) return std::nullopt;
+      if (!stringContent(children[i], key)) return std::nullopt;
       std::optional<Value> item = value(children[i + 1]);
       if (!item) return std::nullopt;
       dictionary.insert_or_assign(std::move(key), std::move(*item));
@@ -194,24 +228,143 @@ void initializeParserOnce() {
   std::call_once(once, [] { xmlInitParser(); });
 }
 
+using ParserContext = std::unique_ptr<xmlParserCtxt, ParserContextDeleter>;
+using Document = std::unique_ptr<xmlDoc, DocumentDeleter>;
+
+// A parser context ready for `xml`, or none (with the error) when the text is too large for
+// libxml2 or memory runs out.
+ParserContext parserContextFor(std::string_view xml, Error* error) {
+  if (xml.size() > INT_MAX) {
+    detail::report(error, ErrorCode::MalformedDocument, "Not a property list: too large");
+    return nullptr;
+  }
+  initializeParserOnce();
+  ParserContext context(xmlNewParserCtxt());
+  if (!context) {
+    detail::report(error, ErrorCode::MalformedDocument, "Not a property list: out of memory");
+  }
+  return context;
+}
+
+Document parsedDocument(xmlParserCtxt* context, std::string_view xml, int extraOptions) {
+  // No XML_PARSE_NOENT, XML_PARSE_DTDLOAD or XML_PARSE_DTDATTR: the document may come from
+  // anywhere, so nothing it declares is expanded and nothing it names is loaded.
+  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | extraOptions;
+  return Document(xmlCtxtReadMemory(context, xml.data(), static_cast<int>(xml.size()), nullptr,
+                                    nullptr, options));
+}
+
+// Reads a damaged document with libxml2's recovery, noting for every element whether its
+// end tag was seen and how many faults the parser had met when it started and ended, so
+// that an entry can be taken only when nothing went wrong inside it.
+class Salvager {
+ public:
+  [[nodiscard]] Dictionary salvage(std::string_view xml) {
+    const ParserContext context = parserContextFor(xml, nullptr);
+    if (!context) return {};
+    context->_private = this;
+    context->sax->startElementNs = startElement;
+    context->sax->endElementNs = endElement;
+    context->sax->serror = noteFault;
+    const Document document = parsedDocument(context.get(), xml, XML_PARSE_RECOVER);
+    const xmlNode* root = document ? xmlDocGetRootElement(document.get()) : nullptr;
+    if (!root || nameOf(root) != "plist") return {};
+    const xmlNode* dictionary = nextElement(root->children);
+    if (!dictionary || nameOf(dictionary) != "dict") return {};
+    return readableEntries(dictionary);
+  }
+
+ private:
+  struct ElementRecord {
+    int faultsAtStart = 0;
+    int faultsAtEnd = 0;
+    bool ended = false;
+  };
+
+  Dictionary readableEntries(const xmlNode* dictionary) const {
+    Dictionary entries;
+    Reader reader(nullptr);
+    const xmlNode* key = nextElement(dictionary->children);
+    while (key) {
+      const xmlNode* value = nextElement(key->next);
+      if (nameOf(key) != "key" || !value || nameOf(value) == "key") {
+        key = value;
+        continue;
+      }
+      std::string keyText;
+      if (isWhole(key, value) && reader.stringContent(key, keyText)) {
+        if (std::optional<Value> read = reader.value(value)) {
+          entries.insert_or_assign(std::move(keyText), std::move(*read));
+        }
+      }
+      key = nextElement(value->next);
+    }
+    return entries;
+  }
+
+  // True when both elements ended and the parser met no fault from the start of the first
+  // to the end of the second, nor any fault in the text's encoding before it: after one of
+  // those, libxml2 may go on reading the text as Latin-1, which could change later text
+  // without another fault.
+  bool isWhole(const xmlNode* first, const xmlNode* last) const {
+    const auto* start = static_cast<const ElementRecord*>(first->_private);
+    const auto* end = static_cast<const ElementRecord*>(last->_private);
+    return start && end && start->ended && end->ended &&
+           start->faultsAtStart == end->faultsAtEnd && end->faultsAtEnd < faultsAtEncodingLoss_;
+  }
+
+  static const xmlNode* nextElement(const xmlNode* node) {
+    while (node && node->type != XML_ELEMENT_NODE) node = node->next;
+    return node;
+  }
+
+  static Salvager& of(void* context) {
+    return *static_cast<Salvager*>(static_cast<xmlParserCtxt*>(context)->_private);
+  }
+
+  static void startElement(void* context, const xmlChar* name, const xmlChar* prefix,
+                           const xmlChar* uri, int namespaceCount, const xmlChar** namespaces,
+                           int attributeCount, int defaultedCount, const xmlChar** attributes) {
+    auto* parser = static_cast<xmlParserCtxt*>(context);
+    const xmlNode* parent = parser->node;
+    xmlSAX2StartElementNs(context, name, prefix, uri, namespaceCount, namespaces,
+                          attributeCount, defaultedCount, attributes);
+    if (!parser->node || parser->node == parent) return;  // no element was made
+    Salvager& salvager = of(context);
+    salvager.records_.push_back({salvager.faults_, 0, false});
+    parser->node->_private = &salvager.records_.back();
+  }
+
+  static void endElement(void* context, const xmlChar* name, const xmlChar* prefix,
+                         const xmlChar* uri) {
+    auto* parser = static_cast<xmlParserCtxt*>(context);
+    if (parser->node && parser->node->_private) {
+      auto* record = static_cast<ElementRecord*>(parser->node->_private);
+      record->ended = true;
+      record->faultsAtEnd = of(context).faults_;
+    }
+    xmlSAX2EndElementNs(context, name, prefix, uri);
+  }
+
+  static void noteFault(void* context, xmlErrorPtr fault) {
+    Salvager& salvager = of(context);
+    ++salvager.faults_;
+    if (fault && (fault->code == XML_ERR_INVALID_CHAR || fault->code == XML_ERR_INVALID_ENCODING)) {
+      salvager.faultsAtEncodingLoss_ = std::min(salvager.faultsAtEncodingLoss_, salvager.faults_);
+    }
+  }
+
+  int faults_ = 0;
+  int faultsAtEncodingLoss_ = INT_MAX;
+  std::deque<ElementRecord> records_;  // a deque, so that the nodes' pointers stay valid
+};
+
 }  // namespace
 
 std::optional<Value> deserialize(std::string_view xml, Error* error) {
-  if (xml.size() > INT_MAX) {
-    detail::report(error, ErrorCode::MalformedDocument, "Not a property list: too large");
-    return std::nullopt;
-  }
-  initializeParserOnce();
-  const std::unique_ptr<xmlParserCtxt, ParserContextDeleter> context(xmlNewParserCtxt());
-  if (!context) {
-    detail::report(error, ErrorCode::MalformedDocument, "Not a property list: out of memory");
-    return std::nullopt;
-  }
-  // No XML_PARSE_NOENT, XML_PARSE_DTDLOAD or XML_PARSE_DTDATTR: the document may come from
-  // anywhere, so nothing it declares is expanded and nothing it names is loaded.
-  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-  const std::unique_ptr<xmlDoc, DocumentDeleter> document(xmlCtxtReadMemory(
-      context.get(), xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, options));
+  const ParserContext context = parserContextFor(xml, error);
+  if (!context) return std::nullopt;
+  const Document document = parsedDocument(context.get(), xml, 0);
   if (!document) {
     const xmlError* failure = xmlCtxtGetLastError(context.get());
     std::string reason = failure && failure->message ? failure->message : "unreadable XML";
@@ -223,6 +376,8 @@ std::optional<Value> deserialize(std::string_view xml, Error* error) {
   }
   return Reader(error).document(document.get());
 }
+
+Dictionary salvageDictionary(std::string_view xml) { return Salvager().salvage(xml); }
 
 std::optional<Value> readFile(const std::string& path, Error* error) {
   std::string contents;

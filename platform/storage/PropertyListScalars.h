@@ -25,6 +25,11 @@ namespace platform::propertylist::detail {
 [[nodiscard]] std::optional<std::string> formatDate(Date date);
 [[nodiscard]] std::optional<Date> parseDate(std::string_view text);
 
+// The attribute that marks a <string> or <key> whose text is the base64 of its bytes: how
+// text that XML cannot carry (bytes that are not UTF-8, control characters) is written.
+inline constexpr std::string_view base64EncodingAttribute = "encoding";
+inline constexpr std::string_view base64EncodingValue = "base64";
+
 // Standard base64 with padding; decoding skips XML whitespace anywhere.
 [[nodiscard]] std::string encodeBase64(const Data& data);
 [[nodiscard]] std::optional<Data> decodeBase64(std::string_view text);

@@ -52,6 +52,12 @@ class Writer {
 
  private:
   bool write(const Value& value, int depth) {
+    // The reader (libxml2) stops at elements nested deeper than this, so such a document
+    // would be written but could not be read back.
+    constexpr int deepestReadable = 256;
+    if (depth >= deepestReadable) {
+      return refuse(format("values nested more than %d deep", deepestReadable));
+    }
     switch (value.type()) {
       case Value::Type::Null:
         return refuse("null has no property-list form");
@@ -65,7 +71,8 @@ class Writer {
         line(depth, "<real>" + detail::formatReal(*value.asReal()) + "</real>");
         return true;
       case Value::Type::String:
-        return writeText(depth, "string", *value.asString());
+        writeText(depth, "string", *value.asString());
+        return true;
       case Value::Type::Date:
         return writeDate(depth, *value.asDate());
       case Value::Type::Data:
@@ -108,23 +115,35 @@ class Writer {
     }
     line(depth, "<dict>");
     for (const auto& [key, element] : dictionary) {
-      if (!writeText(depth + 1, "key", key) || !write(element, depth + 1)) return false;
+      writeText(depth + 1, "key", key);
+      if (!write(element, depth + 1)) return false;
     }
     line(depth, "</dict>");
     return true;
   }
 
-  bool writeText(int depth, std::string_view element, std::string_view text) {
+  // Text goes out as it is, escaped; text that XML cannot carry (bytes that are not UTF-8,
+  // control characters) goes out whole in base64, marked by an attribute, so that every
+  // string the app holds comes back unchanged.
+  void writeText(int depth, std::string_view element, std::string_view text) {
+    const std::string name(element);
+    if (const std::optional<std::string> escaped = escapedText(text)) {
+      line(depth, "<" + name + ">" + *escaped + "</" + name + ">");
+      return;
+    }
+    line(depth, "<" + name + " " + std::string(detail::base64EncodingAttribute) + "=\"" +
+                    std::string(detail::base64EncodingValue) + "\">" +
+                    detail::encodeBase64(Data(text.begin(), text.end())) + "</" + name + ">");
+  }
+
+  // The text escaped for XML, or none when XML cannot hold one of its characters.
+  static std::optional<std::string> escapedText(std::string_view text) {
     std::string escaped;
     escaped.reserve(text.size());
     for (std::size_t position = 0; position < text.size();) {
       const std::size_t start = position;
       const std::optional<char32_t> codePoint = nextCodePoint(text, position);
-      if (!codePoint) return refuse(format("text that is not UTF-8 at byte %zu", start));
-      if (!isXmlCharacter(*codePoint)) {
-        return refuse(format("text with character U+%04X, which XML cannot carry",
-                             static_cast<unsigned>(*codePoint)));
-      }
+      if (!codePoint || !isXmlCharacter(*codePoint)) return std::nullopt;
       switch (*codePoint) {
         case '&': escaped += "&amp;"; break;
         case '<': escaped += "&lt;"; break;
@@ -134,9 +153,7 @@ class Writer {
         default: escaped.append(text.substr(start, position - start));
       }
     }
-    const std::string name(element);
-    line(depth, "<" + name + ">" + escaped + "</" + name + ">");
-    return true;
+    return escaped;
   }
 
   void line(int depth, std::string_view content) {

@@ -16,12 +16,21 @@ namespace platform {
 // anything was set since the last write (a set with an unchanged value counts). Setting a
 // null value removes the key. Thread-safe: values are copied in and out under a lock, and
 // writes to the file are serialized.
+//
+// A file that cannot be read whole at first use is not lost: every entry that can still be
+// read is kept, the damaged file is renamed beside it with the time in its name
+// ("<identifier>.damaged-20170305T140709Z.plist") before anything is written over it, the
+// entries read are written back at once, and one line in the log says what happened.
 class UserDefaults {
  public:
   [[nodiscard]] static UserDefaults& standardUserDefaults();
 
   [[nodiscard]] std::optional<Value> objectForKey(std::string_view key) const;
-  void setObject(std::string_view key, Value value);
+  // A value that the file cannot hold (a null inside it, a date outside years 0001-9999...) is
+  // refused with a log line and false, and the key keeps its old value: one bad value never
+  // keeps the others from reaching the file. Like synchronize(), callers that have nothing
+  // better to do than log may ignore the result.
+  bool setObject(std::string_view key, Value value);
   void removeObjectForKey(std::string_view key);
 
   // Conveniences over objectForKey(): zero, false or none when absent or of another type.
@@ -42,10 +51,20 @@ class UserDefaults {
 
  private:
   explicit UserDefaults(std::string filePath);
+  void load();
+  // Renames the damaged file out of the way; false, with a log line, when it cannot.
+  bool keepDamagedFileAside();
 
   const std::string filePath_;
   // Held across a whole synchronize(), so that writes reach the file in the order made.
   std::mutex synchronizeMutex_;
+  // What was wrong with the file found at first use, until it is kept aside; guarded by
+  // synchronizeMutex_.
+  struct Damage {
+    std::string reason;
+    std::size_t entriesRead = 0;
+  };
+  std::optional<Damage> damage_;
   mutable std::mutex mutex_;  // guards the fields below
   Dictionary values_;
   // Counts sets and removals; the file holds the values as of savedChangeCount_.

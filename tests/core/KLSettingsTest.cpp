@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "platform/storage/AppHome.h"
 #include "platform/storage/PropertyList.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/web/WebView.h"
@@ -23,7 +29,10 @@ std::string webViewUserAgent() {
   return std::make_shared<platform::WebView>()->stringByEvaluatingJavaScriptFromString("navigator.userAgent");
 }
 
-std::string preferencesPath() { return platform::UserDefaults::standardUserDefaults().filePath(); }
+// Known before the user defaults are first used, so that a test can prepare the file.
+std::string preferencesPath() {
+  return platform::apphome::preferencesDirectory() + "/com.kavlinapps.vexmo.plist";
+}
 
 // What the preferences file holds now; empty when there is no file.
 Dictionary storedPreferences() {
@@ -59,8 +68,7 @@ TEST(KLSettings, StoredValuesAreLoadedInPlaceOfTheDefaultsWithoutWritingBack) {
   auto& defaults = platform::UserDefaults::standardUserDefaults();
   defaults.setObject("searchEngine_KL", 1);
   defaults.setObject("homepage_KL", "https://example.org/");
-  defaults.setObject("defaultPlaybackSpeed_KL", 2);          // an integer number for a double
-  defaults.setObject("useTouchID_KL", "yes");                // the wrong type: ignored
+  defaults.setObject("defaultPlaybackSpeed_KL", 2);  // an integer number for a double
   defaults.setObject("disabledTypes_KL", platform::Array{"Video", "Audio"});
   ASSERT_TRUE(defaults.synchronize());
   const auto inodeBefore = preferencesInode();
@@ -70,16 +78,39 @@ TEST(KLSettings, StoredValuesAreLoadedInPlaceOfTheDefaultsWithoutWritingBack) {
   EXPECT_EQ(settings.searchEngine(), 1);
   EXPECT_EQ(settings.homepage(), "https://example.org/");
   EXPECT_EQ(settings.defaultPlaybackSpeed(), 2.0);
-  EXPECT_FALSE(settings.useTouchID());
   EXPECT_EQ(settings.disabledTypes(), (std::vector<std::string>{"Video", "Audio"}));
   EXPECT_EQ(preferencesInode(), inodeBefore) << "loading wrote the preferences file back";
 }
 
+TEST(KLSettings, StoredValuesOfAnotherTypeAreConvertedAsKeyValueCodingDoes) {
+  auto& defaults = platform::UserDefaults::standardUserDefaults();
+  defaults.setObject("searchEngine_KL", "1");
+  defaults.setObject("userAgentType_KL", "abc");
+  defaults.setObject("defaultPlaybackSpeed_KL", "1.5x");
+  defaults.setObject("useTouchID_KL", 2);
+  defaults.setObject("firstFileDownloaded_KL", "yes");
+  defaults.setObject("disabledTypes_KL", platform::Array{"Video", 3, "Audio"});
+  defaults.setObject("homepage_KL", 5);  // no text to make of a number: the default stays
+  defaults.setObject("kl_config_last_fetch_KL", "yesterday");
+
+  auto& settings = KLSettings::sharedInstance();
+
+  EXPECT_EQ(settings.searchEngine(), 1);
+  EXPECT_EQ(settings.userAgentType(), 0);
+  EXPECT_EQ(settings.defaultPlaybackSpeed(), 1.5);
+  EXPECT_TRUE(settings.useTouchID());
+  EXPECT_TRUE(settings.firstFileDownloaded());
+  EXPECT_EQ(settings.disabledTypes(), (std::vector<std::string>{"Video", "Audio"}));
+  EXPECT_EQ(settings.homepage(), KLSettings::defaultHomepage);
+  EXPECT_EQ(settings.kl_config_last_fetch(), std::nullopt);
+}
+
 VEXMO_CHILD_STEP(PrintStoredSettings) {
   auto& settings = KLSettings::sharedInstance();
-  std::printf("firstFileDownloaded=%d searchEngine=%lld speed=%.2f homepage=%s custom=%s disabled=%zu "
-              "fileTypes=%zu lastFetch=%.0f\n",
-              settings.firstFileDownloaded(), static_cast<long long>(settings.searchEngine()),
+  std::printf("firstFileDownloaded=%d touchID=%d searchEngine=%lld speed=%.2f homepage=%s custom=%s "
+              "disabled=%zu fileTypes=%zu lastFetch=%.0f\n",
+              settings.firstFileDownloaded(), settings.useTouchID(),
+              static_cast<long long>(settings.searchEngine()),
               settings.defaultPlaybackSpeed(), settings.homepage().c_str(),
               settings.customUserAgent().value_or("(none)").c_str(),
               settings.disabledTypes().value_or(std::vector<std::string>{}).size(),
@@ -103,8 +134,76 @@ TEST(KLSettings, SetValuesComeBackAfterARestart) {
 
   EXPECT_EQ(restarted.exitStatus, 0);
   EXPECT_EQ(restarted.output,
-            "firstFileDownloaded=1 searchEngine=1 speed=1.25 homepage=https://example.com/start "
+            "firstFileDownloaded=1 touchID=0 searchEngine=1 speed=1.25 homepage=https://example.com/start "
             "custom=Agent/2 disabled=1 fileTypes=1 lastFetch=1800000000\n");
+}
+
+TEST(KLSettings, TextXmlCannotCarryIsKeptAndDoesNotStopLaterSettings) {
+  auto& settings = KLSettings::sharedInstance();
+  settings.setCustomUserAgent("Agent\x01/1 \xFF\xFE");
+  settings.setHomepage("https://example.com/\x1B");
+  settings.setSearchEngine(1);
+  settings.setUseTouchID(true);
+
+  const auto restarted = testsupport::runChildStep("PrintStoredSettings");
+
+  EXPECT_EQ(restarted.output,
+            "firstFileDownloaded=0 touchID=1 searchEngine=1 speed=1.00 homepage=https://example.com/\x1B "
+            "custom=Agent\x01/1 \xFF\xFE disabled=0 fileTypes=0 lastFetch=0\n");
+}
+
+TEST(KLSettings, DamagedPreferencesKeepTheirReadableSettingsAfterTheNextSet) {
+  std::ofstream(preferencesPath())
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+         "\t<key>searchEngine_KL</key>\n\t<integer>1</integer>\n"
+         "\t<key>homepage_KL</key>\n\t<string>https://example.org/</string>\n"
+         "\t<key>defaultPlaybackSpeed_KL</key>\n\t<real>1.2.5</real>\n"
+         "\t<key>disabledTypes_KL</key>\n\t<array>\n\t\t<string>Vid";
+  auto& settings = KLSettings::sharedInstance();
+  EXPECT_EQ(settings.searchEngine(), 1);
+  EXPECT_EQ(settings.homepage(), "https://example.org/");
+
+  settings.setUseTouchID(true);
+
+  EXPECT_EQ(storedPreferences(), (Dictionary{{"searchEngine_KL", 1},
+                                             {"homepage_KL", "https://example.org/"},
+                                             {"useTouchID_KL", true}}));
+  const auto folder = std::filesystem::path(preferencesPath()).parent_path();
+  const auto kept = std::count_if(std::filesystem::directory_iterator(folder), {}, [](const auto& entry) {
+    return entry.path().filename().string().starts_with("com.kavlinapps.vexmo.damaged-");
+  });
+  EXPECT_EQ(kept, 1) << "no damaged copy beside the preferences";
+}
+
+// The program copied without its bundle (no resources folder, or one whose Info.plist is
+// junk) still keeps its settings in the file named after its identifier.
+TEST(KLSettings, TheProgramWithoutItsBundleUsesTheIdentifiersFile) {
+  const auto folder = std::filesystem::path(platform::apphome::temporaryDirectory()) / "copy";
+  const auto preferences = std::filesystem::path(preferencesPath()).parent_path();
+  for (const bool junkInfo : {false, true}) {
+    SCOPED_TRACE(junkInfo ? "junk Info.plist" : "no resources");
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(preferences);
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(preferences);
+    std::filesystem::copy_file(VEXMO_PROGRAM, folder / "vexmo");
+    if (junkInfo) {
+      std::filesystem::create_directories(folder / "resources");
+      std::ofstream(folder / "resources" / "Info.plist") << "<plist><dict><key>Bundle";
+    }
+    // Damaged, so that the program writes the entry it can read back at launch.
+    std::ofstream(preferencesPath()) << "<plist version=\"1.0\"><dict><key>searchEngine_KL</key>"
+                                        "<integer>1</integer><key>homepage_KL</key><str";
+
+    testsupport::RunningProgram program((folder / "vexmo").string(), {});
+    ASSERT_TRUE(program.isRunning());
+    ASSERT_TRUE(program.readUntil("\"Settings\"", 20)) << program.output();
+    program.sendSignal(SIGTERM);
+    EXPECT_EQ(program.wait(), 0) << program.output();
+
+    EXPECT_EQ(storedPreferences(), (Dictionary{{"searchEngine_KL", 1}}));
+    EXPECT_FALSE(std::filesystem::exists(preferences / ".plist"));
+  }
 }
 
 TEST(KLSettings, SettingTheSameValueStillWritesTheUserDefaults) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "tests/platform/base/OtherLanguage.h"
+
 namespace platform {
 namespace {
 
@@ -76,6 +78,61 @@ TEST(ValueTest, EqualityComparesNestedContents) {
   EXPECT_NE(make(4), original);
   EXPECT_NE(Value("1"), Value(1));
   EXPECT_NE(Value(), Value(0));
+}
+
+TEST(ValueTest, TextIsReadAsANumberFromItsLeadingNumericPrefix) {
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr double infinity = std::numeric_limits<double>::infinity();
+  const struct {
+    std::string text;
+    std::int64_t integer;
+    double real;
+    bool boolean;
+  } cases[] = {
+      {"1", 1, 1.0, true},
+      {"abc", 0, 0.0, false},
+      {"", 0, 0.0, false},
+      {" \t42abc", 42, 42.0, true},
+      {"\n42", 0, 0.0, false},  // only spaces and tabs are skipped
+      {"+7", 7, 7.0, true},
+      {"-12.75e1x", -12, -127.5, true},
+      {"2.5", 2, 2.5, true},
+      {".5", 0, 0.5, false},
+      {"0.5", 0, 0.5, false},
+      {"-0003", -3, -3.0, true},
+      {"5.", 5, 5.0, true},
+      {"1e", 1, 1.0, true},
+      {"1e+2", 1, 100.0, true},
+      {"- 1", 0, 0.0, false},
+      {"yes", 0, 0.0, true},
+      {"Yes", 0, 0.0, true},
+      {"true", 0, 0.0, true},
+      {"T", 0, 0.0, true},
+      {"no", 0, 0.0, false},
+      {"false", 0, 0.0, false},
+      {"inf", 0, 0.0, false},
+      {"0x10", 0, 0.0, false},
+      {"9223372036854775807", kMax, 9223372036854775807.0, true},
+      {"9223372036854775808", kMax, 9223372036854775808.0, true},
+      {"-9223372036854775808", kMin, -9223372036854775808.0, true},
+      {"-99999999999999999999", kMin, -1e20, true},
+      {"1e999", 1, infinity, true},
+      {"-1e999", -1, -infinity, true},
+      {"1e-999", 1, 0.0, true},
+  };
+  for (const auto& [text, integer, real, boolean] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(integerValueOfText(text), integer);
+    EXPECT_EQ(realValueOfText(text), real);
+    EXPECT_EQ(booleanValueOfText(text), boolean);
+  }
+}
+
+TEST(ValueTest, TextIsReadAsANumberWhateverTheLocale) {
+  ASSERT_TRUE(testsupport::switchToGerman());  // a decimal comma
+  EXPECT_EQ(realValueOfText("2.5"), 2.5);
+  EXPECT_EQ(realValueOfText("2,5"), 2.0);
 }
 
 TEST(ValueTest, DescriptionIsCompactAndReadable) {

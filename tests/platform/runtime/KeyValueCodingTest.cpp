@@ -63,16 +63,20 @@ TEST(KeyValueCodingTest, ReadsAndSetsEachKindOfProperty) {
   EXPECT_EQ(track.valueForKey("missing"), std::nullopt);
 }
 
-TEST(KeyValueCodingTest, NumbersConvertToTheScalarTypeOfTheProperty) {
+TEST(KeyValueCodingTest, NumbersAndTextConvertToTheTypeOfTheProperty) {
   struct Row {
     std::string key;
     Value given;
     Value stored;
   };
   const std::vector<Row> rows = {
-      {"size", Value(2.7), Value(2)},       {"size", Value(true), Value(1)},
-      {"progress", Value(3), Value(3.0)},   {"paused", Value(2), Value(true)},
-      {"paused", Value(0.0), Value(false)}, {"rating", Value(4), Value(4.0)},
+      {"size", Value(2.7), Value(2)},         {"size", Value(true), Value(1)},
+      {"progress", Value(3), Value(3.0)},     {"paused", Value(2), Value(true)},
+      {"paused", Value(0.0), Value(false)},   {"rating", Value(4), Value(4.0)},
+      {"size", Value("12"), Value(12)},       {"size", Value("abc"), Value(0)},
+      {"progress", Value(" 0.5x"), Value(0.5)}, {"paused", Value("yes"), Value(true)},
+      {"paused", Value("0"), Value(false)},   {"rating", Value("4.5"), Value(4.5)},
+      {"tags", Value(Array{"live", 1, Dictionary{}, "demo"}), Value(Array{"live", "demo"})},
   };
   for (const auto& row : rows) {
     Track track;
@@ -89,11 +93,11 @@ TEST(KeyValueCodingTest, RefusesValuesOfTheWrongTypeAndChangesNothing) {
     Value given;
   };
   const std::vector<Row> rows = {
-      {"size", Value("12")},
-      {"paused", Value("yes")},
+      {"size", Value(Dictionary{})},
+      {"paused", Value(Date{1})},
+      {"progress", Value(Data{1})},
       {"title", Value(5)},
       {"addedAt", Value("yesterday")},
-      {"tags", Value(Array{"live", 1})},
       {"tags", Value("live")},
       {"artist", Value(Dictionary{})},
       {"missing", Value(1)},

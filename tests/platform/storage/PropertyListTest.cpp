@@ -32,6 +32,13 @@ Data everyByte() {
   return bytes;
 }
 
+// A value nested `depth` arrays deep.
+Value nested(int depth) {
+  Value value = 1;
+  for (int level = 0; level < depth; ++level) value = Array{value};
+  return value;
+}
+
 void expectError(const Error& error, ErrorCode code) {
   EXPECT_EQ(error.domain, "PropertyListError");
   EXPECT_EQ(error.code, static_cast<std::int64_t>(code));
@@ -66,6 +73,17 @@ TEST(PropertyListTest, ValuesSurviveARoundTrip) {
       "ünïcødé ✓ 😀 中文",
       "line\nbreak\r\nreturn\rtab\t",
       "  padded  ",
+      // Text XML cannot carry: control characters, bytes that are not UTF-8, an overlong
+      // "/", a surrogate, U+FFFE, a NUL.
+      "Agent\x01/1.0",
+      "bell \x07",
+      std::string("\xFF\xFE not UTF-8"),
+      "\xC0\xAF",
+      "\xED\xA0\x80",
+      "\xEF\xBF\xBE",
+      std::string("nul\0inside", 10),
+      Dictionary{{"key\x01", "value\x02"}, {"\xFF", Array{"\x1B[0m"}}},
+      nested(255),
   };
   for (const Value& value : values) {
     SCOPED_TRACE(value.description());
@@ -89,7 +107,7 @@ TEST(PropertyListTest, NotANumberSurvivesARoundTrip) {
 
 TEST(PropertyListTest, WritesTheDocumentWithSortedKeysAndEscapedText) {
   const Value value = Dictionary{
-      {"b & <c>", Array{true, -7, 0.5}},
+      {"b & <c>", Array{true, -7, 0.5, "bell \x07"}},
       {"a", Dictionary{{"when", Date{static_cast<double>(decemberTheFourteenth)}},
                        {"bytes", Data{'h', 'i'}},
                        {"empty", Array{}}}},
@@ -112,6 +130,7 @@ TEST(PropertyListTest, WritesTheDocumentWithSortedKeysAndEscapedText) {
             "\t\t<true/>\n"
             "\t\t<integer>-7</integer>\n"
             "\t\t<real>0.5</real>\n"
+            "\t\t<string encoding=\"base64\">YmVsbCAH</string>\n"
             "\t</array>\n"
             "</dict>\n"
             "</plist>\n");
@@ -195,6 +214,9 @@ TEST(PropertyListTest, MalformedDocumentsAreRefusedWithAnError) {
       {plist("<data>aGk=aGk=</data>"), ErrorCode::InvalidValue},
       {plist("<data>a</data>"), ErrorCode::InvalidValue},
       {plist("<data>a$b=</data>"), ErrorCode::InvalidValue},
+      {plist("<string encoding=\"rot13\">nop</string>"), ErrorCode::MalformedDocument},
+      {plist("<string encoding=\"base64\">a$b=</string>"), ErrorCode::InvalidValue},
+      {plist("<dict><key encoding=\"base64\">a</key><true/></dict>"), ErrorCode::InvalidValue},
   };
   for (const auto& [document, code] : cases) {
     SCOPED_TRACE(document);
@@ -204,15 +226,12 @@ TEST(PropertyListTest, MalformedDocumentsAreRefusedWithAnError) {
   }
 }
 
-TEST(PropertyListTest, ValuesWithoutAnXmlFormAreRefused) {
+TEST(PropertyListTest, ValuesThatCouldNotBeReadBackAreRefused) {
   const Value values[] = {
       Value(),
       Array{1, Value()},
       Dictionary{{"key", Value()}},
-      "bell \x07",
-      std::string("\xFF\xFE not UTF-8"),
-      "\xC0\xAF",  // an overlong "/"
-      Dictionary{{"key\x01", 1}},
+      nested(256),  // written, it could not be read back
       Date{1e20},
       Date{std::numeric_limits<double>::quiet_NaN()},
   };
@@ -221,6 +240,43 @@ TEST(PropertyListTest, ValuesWithoutAnXmlFormAreRefused) {
     Error error;
     EXPECT_FALSE(propertylist::serialize(value, &error));
     expectError(error, ErrorCode::NotSerializable);
+  }
+}
+
+TEST(PropertyListTest, SalvageKeepsEveryWholeEntryOfADamagedDictionary) {
+  const std::string first = "<key>a</key><integer>1</integer>";
+  const std::string last = "<key>z</key><string>caf\u00e9</string>";
+  const std::string start = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>";
+  const auto damaged = [&](std::string_view middle) {
+    return start + first + std::string(middle) + last + "</dict></plist>";
+  };
+  const Dictionary both{{"a", 1}, {"z", "caf\u00e9"}};
+  const struct {
+    const char* name;
+    std::string document;
+    Dictionary expected;
+  } cases[] = {
+      {"cut inside a value", start + first + "<key>b</key><string>hel", {{"a", 1}}},
+      {"cut inside a nested dictionary", start + first + "<key>n</key><dict><key>x</key><true/>",
+       {{"a", 1}}},
+      {"a value of the wrong form", damaged("<key>b</key><integer>x1</integer>"), both},
+      {"an unknown element", damaged("<key>b</key><thing/>"), both},
+      {"a key without a value", damaged("<key>b</key>"), both},
+      {"a bad entry inside a nested value",
+       damaged("<key>n</key><array><integer>1</integer><real>x</real></array>"), both},
+      {"an unescaped ampersand", damaged("<key>b</key><string>x & y</string>"), both},
+      {"a mismatched end tag", damaged("<key>b</key><string>x</strng>"), both},
+      // After bytes that are not UTF-8, libxml2 may read the rest as Latin-1.
+      {"bytes that are not UTF-8", damaged("<key>b</key><string>\xFF</string>"), {{"a", 1}}},
+      {"a key in base64",
+       damaged("<key encoding=\"base64\">AQ==</key><true/><key>b</key><integer>x</integer>"),
+       {{"a", 1}, {"\x01", true}, {"z", "caf\u00e9"}}},
+      {"an array at the root", plist("<array><string>a</string></array>"), {}},
+      {"binary junk", std::string("\x89PNG\r\n\x1A\n\0\0<<\xFF>>", 14), {}},
+      {"nothing", "", {}},
+  };
+  for (const auto& [name, document, expected] : cases) {
+    EXPECT_EQ(Value(propertylist::salvageDictionary(document)), Value(expected)) << name;
   }
 }
 

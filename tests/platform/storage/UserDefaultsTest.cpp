@@ -4,17 +4,21 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/base/Path.h"
 #include "platform/storage/AppHome.h"
+#include "platform/storage/AtomicFile.h"
 #include "platform/storage/Bundle.h"
 #include "platform/storage/PropertyList.h"
+#include "tests/support/ChildProcess.h"
 
 namespace platform {
 namespace {
@@ -114,15 +118,65 @@ TEST(UserDefaultsTest, LoadsTheExistingFileWhenFirstUsed) {
   EXPECT_EQ(fileContents(), Value(Dictionary{{"stored", 7}, {"added", "later"}}));
 }
 
-TEST(UserDefaultsTest, UnreadableFileGivesEmptyDefaultsAndALogLine) {
-  std::ofstream(defaultsFile()) << "<plist version=\"1.0\"><dict><key>broken";
-
+// What a new process finds in the defaults, and how many lines it logged about the file.
+VEXMO_CHILD_STEP(LoadDefaults) {
+  clock::useVirtualTime(Date{1488722829});  // 2017-03-05T14:07:09Z
   const UserDefaults& defaults = UserDefaults::standardUserDefaults();
-  EXPECT_FALSE(defaults.objectForKey("broken"));
   const std::vector<std::string> messages = loggedMessages();
-  EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& message) {
+  const auto naming = std::count_if(messages.begin(), messages.end(), [&](const std::string& message) {
     return message.find(defaults.filePath()) != std::string::npos;
-  })) << "no log line names the file";
+  });
+  std::printf("a=%s b=%s lines=%td\n", defaults.objectForKey("a").value_or("-").description().c_str(),
+              defaults.objectForKey("b").value_or("-").description().c_str(), naming);
+  return 0;
+}
+
+TEST(UserDefaultsTest, DamagedFileKeepsItsReadableEntriesAndACopyBesideIt) {
+  const std::string start = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n";
+  const struct {
+    const char* name;
+    std::string contents;
+    const char* loaded;
+    Dictionary written;
+  } cases[] = {
+      {"truncated", start + "<dict><key>a</key><integer>1</integer><key>b</key><string>wh",
+       "a=1 b=\"-\" lines=1\n", {{"a", 1}}},
+      {"one malformed entry",
+       start + "<dict><key>a</key><integer>x</integer><key>b</key><true/></dict></plist>",
+       "a=\"-\" b=true lines=1\n", {{"b", true}}},
+      {"an array at the root", start + "<array><integer>1</integer></array></plist>",
+       "a=\"-\" b=\"-\" lines=1\n", {}},
+      {"binary junk", std::string("\x89PNG\r\n\x1A\n\0\0\xFF\xFE", 12), "a=\"-\" b=\"-\" lines=1\n", {}},
+  };
+  const std::string kept = path::appendingPathComponent(
+      apphome::preferencesDirectory(), "com.kavlinapps.vexmo.damaged-20170305T140709Z.plist");
+  for (const auto& [name, contents, loaded, written] : cases) {
+    SCOPED_TRACE(name);
+    std::ofstream(defaultsFile(), std::ios::binary | std::ios::trunc) << contents;
+
+    EXPECT_EQ(testsupport::runChildStep("LoadDefaults").output, loaded);
+
+    EXPECT_EQ(fileContents(), Value(written)) << "the entries read were not written back";
+    std::string keptContents;
+    files::FileFailure failure;
+    EXPECT_TRUE(files::readWholeFile(kept, keptContents, failure)) << failure.description;
+    EXPECT_EQ(keptContents, contents);
+    std::filesystem::remove(kept);
+  }
+}
+
+TEST(UserDefaultsTest, AValueTheFileCannotHoldIsRefusedAndLaterSetsAreWritten) {
+  UserDefaults& defaults = UserDefaults::standardUserDefaults();
+  ASSERT_TRUE(defaults.setObject("kept", "before"));
+
+  EXPECT_FALSE(defaults.setObject("kept", Array{"x", Value()}));
+  EXPECT_FALSE(defaults.setObject("when", Date{1e20}));
+  EXPECT_TRUE(defaults.setObject("later", "\x01 and \xFF"));
+
+  EXPECT_EQ(defaults.objectForKey("kept"), Value("before"));
+  EXPECT_EQ(defaults.objectForKey("when"), std::nullopt);
+  ASSERT_TRUE(defaults.synchronize());
+  EXPECT_EQ(fileContents(), Value(Dictionary{{"kept", "before"}, {"later", "\x01 and \xFF"}}));
 }
 
 TEST(UserDefaultsTest, ConcurrentSetsReadsAndSynchronizesKeepEveryValue) {
