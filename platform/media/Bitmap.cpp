@@ -1,0 +1,90 @@
+#include "platform/media/Bitmap.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "platform/base/Log.h"
+#include "platform/media/ImageDecoders.h"
+
+namespace platform {
+namespace {
+
+constexpr std::array<std::uint8_t, 8> pngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr std::array<std::uint8_t, 3> jpegSignature{0xff, 0xd8, 0xff};
+
+bool startsWith(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> signature) {
+  return bytes.size() >= signature.size() && std::equal(signature.begin(), signature.end(), bytes.begin());
+}
+
+// Frees what libpng holds for a png_image; harmless once the library has freed it itself.
+using PngImageHolder = std::unique_ptr<png_image, decltype(&png_image_free)>;
+
+std::optional<Bitmap> decodePng(std::span<const std::uint8_t> bytes) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+    log("PNG data of %zu bytes not decoded: %s", bytes.size(), image.message);
+    return std::nullopt;
+  }
+  const PngImageHolder holder(&image, png_image_free);
+  if (!media_detail::isAllowedBitmapSize(image.width, image.height, "PNG")) return std::nullopt;
+
+  image.format = PNG_FORMAT_RGBA;
+  Bitmap bitmap{image.width, image.height, std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image))};
+  if (!png_image_finish_read(&image, nullptr, bitmap.pixels.data(), 0, nullptr)) {
+    log("PNG data of %zu bytes not decoded: %s", bytes.size(), image.message);
+    return std::nullopt;
+  }
+  return bitmap;
+}
+
+}  // namespace
+
+namespace media_detail {
+
+bool isAllowedBitmapSize(std::uint64_t width, std::uint64_t height, const char* format) {
+  if (width * height <= maximumBitmapPixelCount) return true;
+  log("%s picture of %llu x %llu pixels refused: more than %llu pixels", format,
+      static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
+      static_cast<unsigned long long>(maximumBitmapPixelCount));
+  return false;
+}
+
+}  // namespace media_detail
+
+std::optional<Bitmap> decodeImage(std::span<const std::uint8_t> bytes) {
+  if (startsWith(bytes, pngSignature)) return decodePng(bytes);
+  if (startsWith(bytes, jpegSignature)) return media_detail::decodeJpeg(bytes);
+  log("Image data of %zu bytes is neither PNG nor JPEG", bytes.size());
+  return std::nullopt;
+}
+
+std::optional<Data> encodePNG(const Bitmap& bitmap) {
+  const std::uint64_t pixelBytes = std::uint64_t{bitmap.width} * bitmap.height * 4;
+  if (pixelBytes == 0 || bitmap.pixels.size() != pixelBytes) {
+    log("Bitmap of %u x %u pixels with %zu bytes of pixels not encoded", bitmap.width, bitmap.height,
+        bitmap.pixels.size());
+    return std::nullopt;
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = bitmap.width;
+  image.height = bitmap.height;
+  image.format = PNG_FORMAT_RGBA;
+  const auto failed = [&] {
+    log("Bitmap of %u x %u pixels not encoded: %s", bitmap.width, bitmap.height, image.message);
+    return std::optional<Data>();
+  };
+  png_alloc_size_t size = 0;
+  // The first call only measures.
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, bitmap.pixels.data(), 0, nullptr)) return failed();
+  Data png(size);
+  if (!png_image_write_to_memory(&image, png.data(), &size, 0, bitmap.pixels.data(), 0, nullptr)) return failed();
+  png.resize(size);
+  return png;
+}
+
+}  // namespace platform

@@ -1,0 +1,132 @@
+#include "platform/media/Bitmap.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "platform/storage/AppHome.h"
+#include "tests/platform/media/FilledWith.h"
+#include "tests/support/fixtures/MediaFixtures.h"
+
+namespace platform {
+namespace {
+
+using testsupport::MediaFixture;
+
+Data readFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return Data(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+Data fixtureBytes(MediaFixture fixture) {
+  return readFile(testsupport::makeMediaFixture(fixture, apphome::temporaryDirectory()));
+}
+
+void putBigEndian(Data& bytes, std::size_t offset, std::uint32_t value, int byteCount) {
+  for (int index = 0; index < byteCount; ++index) {
+    bytes[offset + index] = static_cast<std::uint8_t>(value >> (8 * (byteCount - 1 - index)));
+  }
+}
+
+// A bitmap whose pixels all differ, with transparent and half-transparent ones among them.
+Bitmap gradient(std::uint32_t width, std::uint32_t height) {
+  Bitmap bitmap{width, height, {}};
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      bitmap.pixels.insert(bitmap.pixels.end(), {static_cast<std::uint8_t>(x * 40), static_cast<std::uint8_t>(y * 70),
+                                                 static_cast<std::uint8_t>(255 - x * y),
+                                                 static_cast<std::uint8_t>((x + y) * 50)});
+    }
+  }
+  return bitmap;
+}
+
+TEST(BitmapTest, PNGRoundTripKeepsEveryPixel) {
+  for (const Bitmap& bitmap : {gradient(5, 3), gradient(1, 1)}) {
+    const std::optional<Data> png = encodePNG(bitmap);
+    ASSERT_TRUE(png);
+    EXPECT_EQ(decodeImage(*png), bitmap) << bitmap.width << " x " << bitmap.height;
+  }
+}
+
+TEST(BitmapTest, DecodesPNGAndJPEGPictures) {
+  const struct {
+    MediaFixture fixture;
+    Rgba colour;
+    int tolerance;
+  } rows[] = {
+      // A PNG picture without alpha comes out opaque.
+      {MediaFixture::CoverPNG, opaqueRed, 0},
+      {MediaFixture::CoverJPEG, opaqueBlue, 8},
+  };
+  for (const auto& row : rows) {
+    const std::optional<Bitmap> picture = decodeImage(fixtureBytes(row.fixture));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 16u);
+    EXPECT_EQ(picture->height, 16u);
+    EXPECT_TRUE(isFilledWith(*picture, row.colour, row.tolerance));
+  }
+}
+
+TEST(BitmapTest, DamagedOrOversizedPicturesGiveNothing) {
+  const Data png = *encodePNG(gradient(8, 8));
+  const Data jpeg = fixtureBytes(MediaFixture::CoverJPEG);
+  const auto cutTo = [](const Data& bytes, std::size_t size) { return Data(bytes.begin(), bytes.begin() + size); };
+
+  // Every chunk of a PNG file carries a CRC-32 of its type and data: after IHDR's size is
+  // changed, its CRC is made to match, so that the size is believed.
+  Data hugePng = png;
+  putBigEndian(hugePng, 16, 60000, 4);
+  putBigEndian(hugePng, 20, 60000, 4);
+  putBigEndian(hugePng, 29, static_cast<std::uint32_t>(crc32(0, &hugePng[12], 17)), 4);
+
+  Data pngWithDamagedData = png;
+  pngWithDamagedData[png.size() - 20] ^= 0xff;  // inside the last IDAT chunk
+
+  // The frame header (SOF0, 0xffc0) holds the height and width after its length and precision.
+  Data hugeJpeg = jpeg;
+  const std::uint8_t frameMarker[] = {0xff, 0xc0};
+  const auto frame = std::search(hugeJpeg.begin(), hugeJpeg.end(), std::begin(frameMarker), std::end(frameMarker));
+  ASSERT_NE(frame, hugeJpeg.end());
+  const auto frameOffset = static_cast<std::size_t>(frame - hugeJpeg.begin());
+  putBigEndian(hugeJpeg, frameOffset + 5, 65000, 2);
+  putBigEndian(hugeJpeg, frameOffset + 7, 65000, 2);
+
+  Data jpegWithJunk = cutTo(jpeg, 3);
+  jpegWithJunk.resize(200, 0x5a);
+
+  const struct {
+    const char* name;
+    Data bytes;
+  } rows[] = {
+      {"no bytes", {}},
+      {"not a picture", Data{'G', 'I', 'F', '8', '9', 'a', 0, 0}},
+      {"PNG signature alone", cutTo(png, 8)},
+      {"PNG cut short", cutTo(png, png.size() / 2)},
+      {"PNG with damaged pixel data", pngWithDamagedData},
+      {"PNG claiming 60000 x 60000 pixels", hugePng},
+      {"JPEG signature before junk", jpegWithJunk},
+      {"JPEG cut short", cutTo(jpeg, jpeg.size() * 2 / 3)},
+      {"JPEG claiming 65000 x 65000 pixels", hugeJpeg},
+  };
+  for (const auto& row : rows) EXPECT_EQ(decodeImage(row.bytes), std::nullopt) << row.name;
+}
+
+TEST(BitmapTest, EncodingRefusesBitmapsWhosePixelsDoNotMatchTheirSize) {
+  const struct {
+    const char* name;
+    Bitmap bitmap;
+  } rows[] = {
+      {"empty", Bitmap{}},
+      {"no rows", Bitmap{4, 0, {}}},
+      {"a byte short", Bitmap{2, 2, Data(15, 0)}},
+      {"a byte over", Bitmap{2, 2, Data(17, 0)}},
+  };
+  for (const auto& row : rows) EXPECT_EQ(encodePNG(row.bitmap), std::nullopt) << row.name;
+}
+
+}  // namespace
+}  // namespace platform
