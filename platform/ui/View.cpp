@@ -10,7 +10,7 @@
 
 namespace platform {
 
-View::View(Rect frame) : frame_(frame) {}
+View::View(MakeKey /*key*/, Rect frame) : frame_(frame) {}
 
 View::~View() = default;
 

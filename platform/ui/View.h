@@ -8,6 +8,7 @@
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Make.h"
 
 namespace platform {
 
@@ -16,12 +17,12 @@ class Window;
 
 // A rectangle of the screen and the views inside it. Headless: nothing is drawn; tests read
 // frames and state, or the whole tree as text through recursiveDescription(). Made with
-// std::make_shared (a view finds its window, and is found as first responder, through
+// make<View>() (a view finds its window, and is found as first responder, through
 // weak_from_this()). A view owns its subviews; its superview and its view controller are weak
 // back-pointers. Main thread only.
 class View : public std::enable_shared_from_this<View> {
  public:
-  explicit View(Rect frame = {});
+  explicit View(MakeKey key, Rect frame = {});
   virtual ~View();
   View(const View&) = delete;
   View& operator=(const View&) = delete;

@@ -20,7 +20,7 @@ using platform::Dictionary;
 using platform::Value;
 
 std::string webViewUserAgent() {
-  return std::make_shared<platform::WebView>()->stringByEvaluatingJavaScriptFromString("navigator.userAgent");
+  return platform::make<platform::WebView>()->stringByEvaluatingJavaScriptFromString("navigator.userAgent");
 }
 
 std::string preferencesPath() { return platform::UserDefaults::standardUserDefaults().filePath(); }
