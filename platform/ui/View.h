@@ -8,18 +8,20 @@
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/LayoutItem.h"
 #include "platform/ui/Make.h"
 
 namespace platform {
 
+class LayoutConstraint;
 class ViewController;
 class Window;
 
 // A rectangle of the screen and the views inside it. Headless: nothing is drawn; tests read
 // frames and state, or the whole tree as text through recursiveDescription(). Made with
 // make<View>() (a view finds its window, and is found as first responder, through
-// weak_from_this()). A view owns its subviews; its superview and its view controller are weak
-// back-pointers. Main thread only.
+// weak_from_this()). A view owns its subviews and the active layout constraints it keeps;
+// its superview and its view controller are weak back-pointers. Main thread only.
 class View : public std::enable_shared_from_this<View> {
  public:
   explicit View(MakeKey key, Rect frame = {});
@@ -38,10 +40,12 @@ class View : public std::enable_shared_from_this<View> {
   [[nodiscard]] const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
   // Puts `view` in front of the other subviews, moving it from any former superview (this
   // one included). A view cannot go inside itself: adding this view or one of its ancestors
-  // asserts and does nothing.
+  // asserts and does nothing. A view that changes superview leaves behind, inactive, the
+  // constraints that tied it or its subviews to its former hierarchy.
   void addSubview(std::shared_ptr<View> view);
   // As addSubview(), at `index` among the subviews (clamped to their number).
   void insertSubviewAtIndex(std::shared_ptr<View> view, std::size_t index);
+  // Deactivates the constraints as a move does.
   void removeFromSuperview();
   // Whether this view is `view` or lies inside it.
   [[nodiscard]] bool isDescendantOfView(const View& view) const;
@@ -64,9 +68,24 @@ class View : public std::enable_shared_from_this<View> {
   // Layout. setNeedsLayout() marks the view, and its window runs a layout pass on the main
   // queue; layoutIfNeeded() runs the pass at once over this view and its subviews. A pass
   // calls layoutSubviews() on every marked view, outermost first. A new view starts marked.
+  // After layoutSubviews(), the pass places the subviews that do not translate their frames
+  // into constraints, as their active constraints say.
   virtual void layoutSubviews() {}
   void setNeedsLayout();
   void layoutIfNeeded();
+
+  // Constraint-based layout. True (the default): the frame is set by hand and only read by
+  // constraints. False: layout passes of the superview place the view by its constraints;
+  // an attribute no constraint decides keeps the frame's value.
+  [[nodiscard]] bool translatesAutoresizingMaskIntoConstraints() const { return translatesAutoresizingMask_; }
+  void setTranslatesAutoresizingMaskIntoConstraints(bool translates);
+  // The active constraints this view keeps, in the order they were activated.
+  [[nodiscard]] const std::vector<std::shared_ptr<LayoutConstraint>>& constraints() const { return constraints_; }
+  // The bounds less what the window's navigation and tab bars cover of them: those in front
+  // of this view and not inside it. None outside a window.
+  [[nodiscard]] EdgeInsets safeAreaInsets() const;
+  // The safe area as a constraint item.
+  [[nodiscard]] LayoutItem safeAreaLayoutGuide() { return LayoutItem(weak_from_this(), true); }
 
   // The first responder takes what the person types; a window has at most one. Only a view
   // that can, and that is in a window, becomes it; the window's former first responder
@@ -97,11 +116,15 @@ class View : public std::enable_shared_from_this<View> {
   [[nodiscard]] virtual std::string stateDescription() const { return {}; }
 
  private:
-  friend class ViewController;  // sets viewController_ on its root view
+  friend class ViewController;    // sets viewController_ on its root view
+  friend class LayoutConstraint;  // keeps its active constraints in constraints_
 
   // Detaches `view` from its superview and puts it in this view's subviews at `index`.
   void adoptSubview(std::shared_ptr<View> view, std::size_t index);
   void detachFromSuperview();
+  // Before leaving the superview: deactivates the constraints that the ancestors keep and
+  // that tie this view or a view inside it.
+  void deactivateConstraintsKeptByAncestors();
   // Tells this subtree (down to any window inside it) that its window was `formerWindow`.
   void windowDidChange(const std::shared_ptr<Window>& formerWindow);
   void appendDescription(std::string& text, int depth) const;
@@ -110,11 +133,13 @@ class View : public std::enable_shared_from_this<View> {
   std::weak_ptr<View> superview_;
   std::vector<std::shared_ptr<View>> subviews_;
   std::weak_ptr<ViewController> viewController_;
+  std::vector<std::shared_ptr<LayoutConstraint>> constraints_;
   std::optional<Color> backgroundColor_;
   double alpha_ = 1;
   int tag_ = 0;
   bool hidden_ = false;
   bool needsLayout_ = true;
+  bool translatesAutoresizingMask_ = true;
 };
 
 }  // namespace platform
