@@ -81,8 +81,9 @@ class View : public std::enable_shared_from_this<View> {
   void setTranslatesAutoresizingMaskIntoConstraints(bool translates);
   // The active constraints this view keeps, in the order they were activated.
   [[nodiscard]] const std::vector<std::shared_ptr<LayoutConstraint>>& constraints() const { return constraints_; }
-  // The bounds less what the window's navigation and tab bars cover of them: those in front
-  // of this view and not inside it. None outside a window.
+  // How far the window's navigation and tab bars reach into the bounds from the top and the
+  // bottom, counting those in front of this view and not inside it; none outside a window.
+  // The safe area is the bounds less these.
   [[nodiscard]] EdgeInsets safeAreaInsets() const;
   // The safe area as a constraint item.
   [[nodiscard]] LayoutItem safeAreaLayoutGuide() { return LayoutItem(weak_from_this(), true); }

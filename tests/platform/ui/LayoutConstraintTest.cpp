@@ -121,6 +121,10 @@ TEST(ConstraintLayout, BannerSitsOneBannerHeightAboveTheTabBarCentredInItsContai
     for (std::size_t index = 0; index < constraints.size(); ++index) {
       EXPECT_TRUE(keeps(*keepers[index], constraints[index])) << constraints[index]->description();
     }
+    const auto& bottom = *constraints.back();
+    EXPECT_TRUE(bottom.firstItem() == LayoutItem(app.container) &&
+                bottom.secondItem() == host->safeAreaLayoutGuide() && bottom.secondItem() != LayoutItem(host))
+        << "a record of its items";
   }
   platform::Device::currentDevice().setUserInterfaceIdiom(platform::UserInterfaceIdiom::Phone);
 }
