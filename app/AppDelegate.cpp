@@ -14,6 +14,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarItem.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -42,13 +43,13 @@ bool AppDelegate::didFinishLaunchingWithOptions(platform::Application& /*applica
   fetchConfig();
   // FIXME: the passcode lock is configured here once it exists, before the window.
 
-  window_ = std::make_shared<platform::Window>(platform::Screen::mainScreen().bounds());
+  window_ = platform::make<platform::Window>(platform::Screen::mainScreen().bounds());
   window_->setBackgroundColor(platform::Color::white());
 
-  rootViewController_ = std::make_shared<KLTabBarController>();
+  rootViewController_ = platform::make<KLTabBarController>();
   rootViewController_->setDelegate(weak_from_this());
 
-  webViewController_ = std::make_shared<KLWebViewController>(
+  webViewController_ = platform::make<KLWebViewController>(
       platform::URL::fromString(KLSettings::sharedInstance().homepage()));
   webViewController_->setHideBarsWithGestures(false);
 
@@ -72,7 +73,7 @@ std::vector<std::shared_ptr<platform::ViewController>> AppDelegate::makeTabs() {
                          filesTabTag));
   tabs.push_back(makeTab(KLPlaylistsViewController::sharedInstance(), "Playlists", "playlists-tab-icon",
                          "playlists-tab-icon-selected", playlistsTabTag));
-  settingsViewController_ = std::make_shared<KLSettingsViewController>();
+  settingsViewController_ = platform::make<KLSettingsViewController>();
   tabs.push_back(makeTab(settingsViewController_, "Settings", "Settings", "Settings-Selected", settingsTabTag));
   return tabs;
 }
@@ -80,7 +81,7 @@ std::vector<std::shared_ptr<platform::ViewController>> AppDelegate::makeTabs() {
 // Making a text field first responder once, before the window shows, loads the keyboard
 // so that the first real tap on a field does not wait for it.
 void AppDelegate::warmUpKeyboard() {
-  auto field = std::make_shared<platform::TextField>();
+  auto field = platform::make<platform::TextField>();
   window_->addSubview(field);
   (void)field->becomeFirstResponder();
   (void)field->resignFirstResponder();

@@ -1,18 +1,25 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
+#include "platform/base/Value.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Make.h"
 #include "platform/ui/TabBarController.h"
-#include "platform/ui/Window.h"
 
+namespace platform {
+class ViewController;
+class Window;
+}  // namespace platform
+
+class KLSettingsViewController;
 class KLTabBarController;
 class KLWebViewController;
-class KLSettingsViewController;
 
 // The application delegate: at launch it brings up the settings, the window and the tab
-// bar with the five tabs, and after launch does nothing more. Made once by the entry point;
-// main thread.
+// bar with the five tabs, and after launch does nothing more. Made once, with
+// platform::make<AppDelegate>(), by the entry point; main thread.
 class AppDelegate final : public platform::ApplicationDelegate,
                           public platform::TabBarControllerDelegate,
                           public std::enable_shared_from_this<AppDelegate> {
@@ -23,6 +30,8 @@ class AppDelegate final : public platform::ApplicationDelegate,
   static constexpr int filesTabTag = 19422;
   static constexpr int playlistsTabTag = 41222;
   static constexpr int settingsTabTag = 14312;
+
+  explicit AppDelegate(platform::MakeKey /*key*/) {}
 
   static void fetchConfig();
 

@@ -5,6 +5,7 @@
 #include "app/AppDelegate.h"
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
 
 int main(int argc, char** argv) {
   // Until the screens can be seen, show what is on them once launching is done: the main
@@ -15,5 +16,5 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   });
-  return platform::applicationMain(argc, argv, [] { return std::make_shared<AppDelegate>(); });
+  return platform::applicationMain(argc, argv, [] { return platform::make<AppDelegate>(); });
 }

@@ -1,5 +1,6 @@
 #include "browser/KLWebViewController.h"
 
-KLWebViewController::KLWebViewController(std::optional<platform::URL> url) : url_(std::move(url)) {
+KLWebViewController::KLWebViewController(platform::MakeKey key, std::optional<platform::URL> url)
+    : ViewController(key), url_(std::move(url)) {
   setTitle("Browser");
 }

@@ -10,7 +10,7 @@
 class KLWebViewController : public platform::ViewController {
  public:
   // No URL when the start address is not a legal URL.
-  explicit KLWebViewController(std::optional<platform::URL> url);
+  KLWebViewController(platform::MakeKey key, std::optional<platform::URL> url);
 
   [[nodiscard]] const std::optional<platform::URL>& url() const { return url_; }
 

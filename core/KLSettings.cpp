@@ -101,7 +101,7 @@ std::vector<std::string> KLSettings::storedPropertyNames() const {
 }
 
 void KLSettings::initializeUserAgent() {
-  auto webView = std::make_shared<platform::WebView>(platform::Rect{});
+  auto webView = platform::make<platform::WebView>();
   auto userAgent = webView->stringByEvaluatingJavaScriptFromString("navigator.userAgent");
   DefaultUserAgent::set(userAgent.empty() ? std::nullopt : std::optional(std::move(userAgent)));
 }

@@ -1,3 +1,3 @@
 #include "core/KLSettingsViewController.h"
 
-KLSettingsViewController::KLSettingsViewController() { setTitle("Settings"); }
+KLSettingsViewController::KLSettingsViewController(platform::MakeKey key) : ViewController(key) { setTitle("Settings"); }

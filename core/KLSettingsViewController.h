@@ -6,5 +6,5 @@
 // with the settings screen's own work.
 class KLSettingsViewController : public platform::ViewController {
  public:
-  KLSettingsViewController();
+  explicit KLSettingsViewController(platform::MakeKey key);
 };

@@ -9,5 +9,5 @@ class KLDownloadsViewController : public platform::ViewController {
  public:
   [[nodiscard]] static std::shared_ptr<KLDownloadsViewController> sharedInstance();
 
-  KLDownloadsViewController();
+  explicit KLDownloadsViewController(platform::MakeKey key);
 };

@@ -9,5 +9,5 @@ class KLFilesViewController : public platform::ViewController {
  public:
   [[nodiscard]] static std::shared_ptr<KLFilesViewController> sharedInstance();
 
-  KLFilesViewController();
+  explicit KLFilesViewController(platform::MakeKey key);
 };

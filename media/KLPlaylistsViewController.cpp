@@ -1,8 +1,8 @@
 #include "media/KLPlaylistsViewController.h"
 
 std::shared_ptr<KLPlaylistsViewController> KLPlaylistsViewController::sharedInstance() {
-  static auto* instance = new std::shared_ptr<KLPlaylistsViewController>(std::make_shared<KLPlaylistsViewController>());
+  static auto* instance = new std::shared_ptr<KLPlaylistsViewController>(platform::make<KLPlaylistsViewController>());
   return *instance;
 }
 
-KLPlaylistsViewController::KLPlaylistsViewController() { setTitle("Playlists"); }
+KLPlaylistsViewController::KLPlaylistsViewController(platform::MakeKey key) : ViewController(key) { setTitle("Playlists"); }

@@ -9,5 +9,5 @@ class KLPlaylistsViewController : public platform::ViewController {
  public:
   [[nodiscard]] static std::shared_ptr<KLPlaylistsViewController> sharedInstance();
 
-  KLPlaylistsViewController();
+  explicit KLPlaylistsViewController(platform::MakeKey key);
 };

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/runtime/Timer.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/Window.h"
 
@@ -63,6 +65,36 @@ void Application::terminate() {
   if (delegate_) delegate_->applicationWillTerminate(*this);
   NotificationCenter::defaultCenter().post(willTerminateNotification, this);
   RunLoop::main().stop();
+}
+
+void Application::scheduleLocalNotification(LocalNotification notification) {
+  ui_detail::assertMainThread();
+  const Date now = clock::now();
+  const TimeInterval delay = std::max(0.0, notification.fireDate.value_or(now).timeIntervalSinceDate(now));
+  auto timer = Timer::scheduledTimer(delay, Timer::Repeats::No,
+                                     [](Timer& timer) { sharedApplication().deliverLocalNotification(timer); });
+  scheduledNotifications_.push_back({std::move(notification), std::move(timer)});
+}
+
+std::vector<LocalNotification> Application::scheduledLocalNotifications() const {
+  std::vector<LocalNotification> notifications;
+  for (const auto& scheduled : scheduledNotifications_) notifications.push_back(scheduled.notification);
+  return notifications;
+}
+
+void Application::deliverLocalNotification(const Timer& timer) {
+  const auto found = std::find_if(scheduledNotifications_.begin(), scheduledNotifications_.end(),
+                                  [&timer](const auto& scheduled) { return scheduled.timer.get() == &timer; });
+  if (found == scheduledNotifications_.end()) return;
+  const LocalNotification notification = std::move(found->notification);
+  scheduledNotifications_.erase(found);
+  deliveredNotifications_.push_back(notification);
+  if (const auto delegate = delegate_) delegate->didReceiveLocalNotification(*this, notification);
+}
+
+void Application::registerUserNotificationSettings(UserNotificationSettings settings) {
+  ui_detail::assertMainThread();
+  notificationSettingsRequests_.push_back(settings);
 }
 
 void Application::setKeyWindow(WindowKey, std::shared_ptr<Window> window) {

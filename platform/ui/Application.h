@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "platform/base/Value.h"
+#include "platform/ui/LocalNotification.h"
 
 namespace platform {
 
 class Application;
+class Timer;
 class Window;
 
 enum class ApplicationState { Active, Inactive, Background };
@@ -27,12 +29,15 @@ class ApplicationDelegate {
   virtual void applicationWillEnterForeground(Application& /*application*/) {}
   virtual void applicationDidBecomeActive(Application& /*application*/) {}
   virtual void applicationWillTerminate(Application& /*application*/) {}
+  virtual void didReceiveLocalNotification(Application& /*application*/,
+                                           const LocalNotification& /*notification*/) {}
 };
 
-// The running application: its delegate, its state and its windows. One per process, made
-// on first use and never destroyed; it keeps every window that was made key. Each step
-// changes the state first, then calls the delegate, then posts the step's notification
-// through the default center with the application as object. Main thread only.
+// The running application: its delegate, its state, its windows and its local
+// notifications. One per process, made on first use and never destroyed; it keeps every
+// window that was made key. Each step changes the state first, then calls the delegate,
+// then posts the step's notification through the default center with the application as
+// object. Main thread only.
 class Application {
  public:
   static constexpr const char* didFinishLaunchingNotification = "ApplicationDidFinishLaunchingNotification";
@@ -61,6 +66,25 @@ class Application {
   // applicationWillTerminate and its notification, then stops the main run loop. Once only.
   void terminate();
 
+  // Delivers `notification` on the main run loop at its fire date, which follows
+  // platform::clock (virtual time too): it leaves the scheduled list, joins the delivered
+  // one and goes to the delegate's didReceiveLocalNotification. Never delivered inline, also
+  // when the date has passed.
+  void scheduleLocalNotification(LocalNotification notification);
+  // Those not delivered yet, in the order they were scheduled.
+  [[nodiscard]] std::vector<LocalNotification> scheduledLocalNotifications() const;
+  // Those delivered so far, in the order they were delivered: what a person was shown.
+  [[nodiscard]] const std::vector<LocalNotification>& deliveredLocalNotifications() const {
+    return deliveredNotifications_;
+  }
+  // Asks a person's permission to show notices of these kinds. Here it is recorded and
+  // always granted: notifications are delivered whether or not permission was asked for.
+  void registerUserNotificationSettings(UserNotificationSettings settings);
+  // Every request so far, oldest first.
+  [[nodiscard]] const std::vector<UserNotificationSettings>& userNotificationSettingsRequests() const {
+    return notificationSettingsRequests_;
+  }
+
   // Only a window makes itself key.
   class WindowKey {
     friend class Window;
@@ -77,12 +101,21 @@ class Application {
   void performStep(ApplicationState state, void (ApplicationDelegate::*callback)(Application&),
                    const char* notification);
   void transitionTo(ApplicationState state);
+  void deliverLocalNotification(const Timer& timer);
+
+  struct ScheduledNotification {
+    LocalNotification notification;
+    std::shared_ptr<Timer> timer;
+  };
 
   std::shared_ptr<ApplicationDelegate> delegate_;
   ApplicationState state_ = ApplicationState::Inactive;
   std::vector<std::shared_ptr<Window>> windows_;
   std::weak_ptr<Window> keyWindow_;
   bool terminated_ = false;
+  std::vector<ScheduledNotification> scheduledNotifications_;
+  std::vector<LocalNotification> deliveredNotifications_;
+  std::vector<UserNotificationSettings> notificationSettingsRequests_;
 };
 
 // The program's main: blocks SIGINT and SIGTERM (call it before any thread starts, so every

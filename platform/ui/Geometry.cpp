@@ -4,9 +4,7 @@
 
 namespace platform {
 
-namespace {
-
-std::string describeNumber(double number) {
+std::string describe(double number) {
   // Enough for the longest fixed-notation double (a subnormal needs about 330 characters).
   char buffer[400];
   // Adding zero turns -0 into 0.
@@ -14,11 +12,9 @@ std::string describeNumber(double number) {
   return std::string(buffer, result.ptr);
 }
 
-}  // namespace
-
 std::string describe(const Rect& rect) {
-  return "{" + describeNumber(rect.origin.x) + ", " + describeNumber(rect.origin.y) + ", " +
-         describeNumber(rect.size.width) + ", " + describeNumber(rect.size.height) + "}";
+  return "{" + describe(rect.origin.x) + ", " + describe(rect.origin.y) + ", " +
+         describe(rect.size.width) + ", " + describe(rect.size.height) + "}";
 }
 
 }  // namespace platform

@@ -40,5 +40,7 @@ struct EdgeInsets {
 // "{0, 0, 375, 667}": each number in the fewest digits that read back the same, never in
 // exponent notation ("{0.5, 20, 187.5, 49}").
 [[nodiscard]] std::string describe(const Rect& rect);
+// One number as describe(Rect) writes it: "187.5", "-50".
+[[nodiscard]] std::string describe(double number);
 
 }  // namespace platform

@@ -12,7 +12,7 @@ class NavigationItem;
 // controller on top. Made and owned by its navigation controller. Main thread only.
 class NavigationBar : public View {
  public:
-  explicit NavigationBar(Rect frame = {}) : View(frame) {}
+  using View::View;
 
   [[nodiscard]] std::shared_ptr<NavigationItem> topItem() const { return topItem_; }
   void setTopItem(std::shared_ptr<NavigationItem> item);

@@ -9,7 +9,7 @@
 
 namespace platform {
 
-NavigationController::NavigationController() : navigationBar_(std::make_shared<NavigationBar>()) {}
+NavigationController::NavigationController(MakeKey key) : ViewController(key), navigationBar_(make<NavigationBar>()) {}
 
 void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers,
                                               bool animated) {

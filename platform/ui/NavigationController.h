@@ -13,17 +13,18 @@ class NavigationBar;
 // A stack of view controllers: the top one's view fills the area below a navigation bar that
 // shows the top controller's title. Push and pop are synchronous (animation is not
 // simulated); while the navigation controller shows, they swap the views with appearance
-// callbacks. Made with std::make_shared or makeWithRootViewController(). Main thread only.
+// callbacks. Made with make<NavigationController>() or makeWithRootViewController(). Main
+// thread only.
 class NavigationController : public ViewController {
  public:
   static constexpr double navigationBarHeight = 44;
 
-  NavigationController();
+  explicit NavigationController(MakeKey key);
 
   template <class T = NavigationController>
   [[nodiscard]] static std::shared_ptr<T> makeWithRootViewController(std::shared_ptr<ViewController> root) {
     static_assert(std::is_base_of_v<NavigationController, T>, "makes navigation controllers");
-    auto controller = std::make_shared<T>();
+    auto controller = make<T>();
     controller->setViewControllers({std::move(root)}, false);
     return controller;
   }

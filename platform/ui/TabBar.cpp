@@ -12,7 +12,7 @@ void TabBar::setItems(std::vector<std::shared_ptr<TabBarItem>> items) {
   items_ = std::move(items);
   selectedIndex_.reset();
   for (const auto& item : items_) {
-    buttons_.push_back(std::make_shared<TabBarButton>(item));
+    buttons_.push_back(make<TabBarButton>(item));
     addSubview(buttons_.back());
   }
   // At once, so that the new buttons have their frames before anyone looks.

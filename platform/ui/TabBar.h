@@ -17,7 +17,7 @@ class TabBarItem;
 // controller. Main thread only.
 class TabBar : public View {
  public:
-  explicit TabBar(Rect frame = {}) : View(frame) {}
+  using View::View;
 
   [[nodiscard]] const std::vector<std::shared_ptr<TabBarItem>>& items() const { return items_; }
   // Rebuilds the buttons; none is selected until setSelectedIndex().

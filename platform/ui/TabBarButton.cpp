@@ -5,7 +5,9 @@
 
 namespace platform {
 
-TabBarButton::TabBarButton(std::shared_ptr<TabBarItem> item) : item_(std::move(item)) { setTag(item_->tag()); }
+TabBarButton::TabBarButton(MakeKey key, std::shared_ptr<TabBarItem> item) : View(key), item_(std::move(item)) {
+  setTag(item_->tag());
+}
 
 void TabBarButton::setSelected(bool selected) {
   ui_detail::assertMainThread();

@@ -13,7 +13,7 @@ class TabBarItem;
 // each time, so a new title or badge shows at once. Main thread only.
 class TabBarButton : public View {
  public:
-  explicit TabBarButton(std::shared_ptr<TabBarItem> item);
+  TabBarButton(MakeKey key, std::shared_ptr<TabBarItem> item);
 
   [[nodiscard]] const std::shared_ptr<TabBarItem>& item() const { return item_; }
   [[nodiscard]] bool isSelected() const { return selected_; }

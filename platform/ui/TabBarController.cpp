@@ -9,7 +9,7 @@
 
 namespace platform {
 
-TabBarController::TabBarController() : tabBar_(std::make_shared<TabBar>()) {}
+TabBarController::TabBarController(MakeKey key) : ViewController(key), tabBar_(make<TabBar>()) {}
 
 void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers) {
   ui_detail::assertMainThread();

@@ -27,13 +27,13 @@ class TabBarControllerDelegate {
 // Tabs of view controllers: the selected one's view fills the area above a tab bar with one
 // button per controller's tab bar item. The buttons follow the controllers and their items.
 // Selecting swaps the views, with appearance callbacks while the tab bar controller shows.
-// Made with std::make_shared. The delegate is weak: one that is gone is neither asked nor
-// told. Main thread only.
+// Made with make<TabBarController>(). The delegate is weak: one that is gone is neither
+// asked nor told. Main thread only.
 class TabBarController : public ViewController {
  public:
   static constexpr double tabBarHeight = 49;
 
-  TabBarController();
+  explicit TabBarController(MakeKey key);
 
   // Selects the first controller; controllers no longer in the list leave this parent.
   void setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers);

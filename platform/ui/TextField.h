@@ -7,7 +7,7 @@
 namespace platform {
 
 // A one-line text input: the text, a placeholder shown while the text is empty, and the
-// first-responder state that a person typing into it gives it. Made with std::make_shared.
+// first-responder state that a person typing into it gives it. Made with make<TextField>().
 // Main thread only.
 class TextField : public View {
  public:
@@ -15,7 +15,7 @@ class TextField : public View {
   static constexpr const char* textDidBeginEditingNotification = "TextFieldTextDidBeginEditingNotification";
   static constexpr const char* textDidEndEditingNotification = "TextFieldTextDidEndEditingNotification";
 
-  explicit TextField(Rect frame = {}) : View(frame) {}
+  using View::View;
 
   [[nodiscard]] const std::string& text() const { return text_; }
   void setText(std::string text);

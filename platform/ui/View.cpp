@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/ui/ConstraintSolver.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/TypeName.h"
 #include "platform/ui/ViewController.h"
@@ -10,7 +12,7 @@
 
 namespace platform {
 
-View::View(Rect frame) : frame_(frame) {}
+View::View(MakeKey /*key*/, Rect frame) : frame_(frame) {}
 
 View::~View() = default;
 
@@ -36,6 +38,7 @@ void View::adoptSubview(std::shared_ptr<View> view, std::size_t index) {
   if (isDescendantOfView(*view)) return;
 
   const auto formerWindow = view->window();
+  if (view->superview().get() != this) view->deactivateConstraintsKeptByAncestors();
   view->detachFromSuperview();
   index = std::min(index, subviews_.size());
   subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
@@ -50,8 +53,24 @@ void View::removeFromSuperview() {
   // The superview may hold the last reference.
   const auto self = shared_from_this();
   const auto formerWindow = window();
+  deactivateConstraintsKeptByAncestors();
   detachFromSuperview();
   if (formerWindow) windowDidChange(formerWindow);
+}
+
+void View::deactivateConstraintsKeptByAncestors() {
+  const auto tiesThisSubtree = [this](const std::optional<LayoutItem>& item) {
+    if (!item) return false;
+    const auto view = item->view();
+    return view && view->isDescendantOfView(*this);
+  };
+  for (auto ancestor = superview(); ancestor; ancestor = ancestor->superview()) {
+    std::erase_if(ancestor->constraints_, [&](const std::shared_ptr<LayoutConstraint>& constraint) {
+      if (!tiesThisSubtree(constraint->firstItem()) && !tiesThisSubtree(constraint->secondItem())) return false;
+      constraint->holder_.reset();
+      return true;
+    });
+  }
 }
 
 void View::detachFromSuperview() {
@@ -116,6 +135,15 @@ void View::windowDidChange(const std::shared_ptr<Window>& formerWindow) {
   }
 }
 
+void View::setTranslatesAutoresizingMaskIntoConstraints(bool translates) {
+  ui_detail::assertMainThread();
+  if (translates == translatesAutoresizingMask_) return;
+  translatesAutoresizingMask_ = translates;
+  if (const auto superview = this->superview()) superview->setNeedsLayout();
+}
+
+EdgeInsets View::safeAreaInsets() const { return ui_detail::safeAreaInsets(*this); }
+
 void View::setNeedsLayout() {
   ui_detail::assertMainThread();
   needsLayout_ = true;
@@ -129,6 +157,7 @@ void View::layoutIfNeeded() {
     layoutSubviews();
     // A container controller places its bars and its child's view in its own view.
     if (auto controller = viewController_.lock()) controller->layoutChildViews();
+    ui_detail::placeConstrainedSubviews(*this);
   }
   for (const auto& subview : std::vector(subviews_)) subview->layoutIfNeeded();
 }

@@ -8,20 +8,23 @@
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/LayoutItem.h"
+#include "platform/ui/Make.h"
 
 namespace platform {
 
+class LayoutConstraint;
 class ViewController;
 class Window;
 
 // A rectangle of the screen and the views inside it. Headless: nothing is drawn; tests read
 // frames and state, or the whole tree as text through recursiveDescription(). Made with
-// std::make_shared (a view finds its window, and is found as first responder, through
-// weak_from_this()). A view owns its subviews; its superview and its view controller are weak
-// back-pointers. Main thread only.
+// make<View>() (a view finds its window, and is found as first responder, through
+// weak_from_this()). A view owns its subviews and the active layout constraints it keeps;
+// its superview and its view controller are weak back-pointers. Main thread only.
 class View : public std::enable_shared_from_this<View> {
  public:
-  explicit View(Rect frame = {});
+  explicit View(MakeKey key, Rect frame = {});
   virtual ~View();
   View(const View&) = delete;
   View& operator=(const View&) = delete;
@@ -37,10 +40,12 @@ class View : public std::enable_shared_from_this<View> {
   [[nodiscard]] const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
   // Puts `view` in front of the other subviews, moving it from any former superview (this
   // one included). A view cannot go inside itself: adding this view or one of its ancestors
-  // asserts and does nothing.
+  // asserts and does nothing. A view that changes superview leaves behind, inactive, the
+  // constraints that tied it or its subviews to its former hierarchy.
   void addSubview(std::shared_ptr<View> view);
   // As addSubview(), at `index` among the subviews (clamped to their number).
   void insertSubviewAtIndex(std::shared_ptr<View> view, std::size_t index);
+  // Deactivates the constraints as a move does.
   void removeFromSuperview();
   // Whether this view is `view` or lies inside it.
   [[nodiscard]] bool isDescendantOfView(const View& view) const;
@@ -63,9 +68,25 @@ class View : public std::enable_shared_from_this<View> {
   // Layout. setNeedsLayout() marks the view, and its window runs a layout pass on the main
   // queue; layoutIfNeeded() runs the pass at once over this view and its subviews. A pass
   // calls layoutSubviews() on every marked view, outermost first. A new view starts marked.
+  // After layoutSubviews(), the pass places the subviews that do not translate their frames
+  // into constraints, as their active constraints say.
   virtual void layoutSubviews() {}
   void setNeedsLayout();
   void layoutIfNeeded();
+
+  // Constraint-based layout. True (the default): the frame is set by hand and only read by
+  // constraints. False: layout passes of the superview place the view by its constraints;
+  // an attribute no constraint decides keeps the frame's value.
+  [[nodiscard]] bool translatesAutoresizingMaskIntoConstraints() const { return translatesAutoresizingMask_; }
+  void setTranslatesAutoresizingMaskIntoConstraints(bool translates);
+  // The active constraints this view keeps, in the order they were activated.
+  [[nodiscard]] const std::vector<std::shared_ptr<LayoutConstraint>>& constraints() const { return constraints_; }
+  // How far the window's navigation and tab bars reach into the bounds from the top and the
+  // bottom, counting those in front of this view and not inside it; none outside a window.
+  // The safe area is the bounds less these.
+  [[nodiscard]] EdgeInsets safeAreaInsets() const;
+  // The safe area as a constraint item.
+  [[nodiscard]] LayoutItem safeAreaLayoutGuide() { return LayoutItem(weak_from_this(), true); }
 
   // The first responder takes what the person types; a window has at most one. Only a view
   // that can, and that is in a window, becomes it; the window's former first responder
@@ -96,11 +117,15 @@ class View : public std::enable_shared_from_this<View> {
   [[nodiscard]] virtual std::string stateDescription() const { return {}; }
 
  private:
-  friend class ViewController;  // sets viewController_ on its root view
+  friend class ViewController;    // sets viewController_ on its root view
+  friend class LayoutConstraint;  // keeps its active constraints in constraints_
 
   // Detaches `view` from its superview and puts it in this view's subviews at `index`.
   void adoptSubview(std::shared_ptr<View> view, std::size_t index);
   void detachFromSuperview();
+  // Before leaving the superview: deactivates the constraints that the ancestors keep and
+  // that tie this view or a view inside it.
+  void deactivateConstraintsKeptByAncestors();
   // Tells this subtree (down to any window inside it) that its window was `formerWindow`.
   void windowDidChange(const std::shared_ptr<Window>& formerWindow);
   void appendDescription(std::string& text, int depth) const;
@@ -109,11 +134,13 @@ class View : public std::enable_shared_from_this<View> {
   std::weak_ptr<View> superview_;
   std::vector<std::shared_ptr<View>> subviews_;
   std::weak_ptr<ViewController> viewController_;
+  std::vector<std::shared_ptr<LayoutConstraint>> constraints_;
   std::optional<Color> backgroundColor_;
   double alpha_ = 1;
   int tag_ = 0;
   bool hidden_ = false;
   bool needsLayout_ = true;
+  bool translatesAutoresizingMask_ = true;
 };
 
 }  // namespace platform

@@ -30,7 +30,7 @@ ui_detail::HostAppearance appearanceOf(const Window* window) {
 
 }  // namespace
 
-ViewController::ViewController() = default;
+ViewController::ViewController(MakeKey /*key*/) {}
 
 ViewController::~ViewController() = default;
 
@@ -52,7 +52,7 @@ void ViewController::setView(std::shared_ptr<View> view) {
 }
 
 void ViewController::loadView() {
-  auto view = std::make_shared<View>(Screen::mainScreen().bounds());
+  auto view = make<View>(Screen::mainScreen().bounds());
   view->setBackgroundColor(Color::white());
   setView(std::move(view));
 }

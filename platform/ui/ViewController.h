@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Make.h"
+
 namespace platform {
 
 class NavigationController;
@@ -16,7 +18,7 @@ class View;
 
 // The controller of one screen. It loads its view on first use, is told when the view
 // appears and disappears, may contain child controllers and may present another controller
-// modally over the window. Made with std::make_shared. A parent owns its children, a
+// modally over the window. Made with make<ViewController>(). A parent owns its children, a
 // presenter what it presents and a window its root controller; every way back is weak.
 // Main thread only.
 //
@@ -30,7 +32,7 @@ class View;
 // what the context presents or is presented by.
 class ViewController : public std::enable_shared_from_this<ViewController> {
  public:
-  ViewController();
+  explicit ViewController(MakeKey key);
   virtual ~ViewController();
   ViewController(const ViewController&) = delete;
   ViewController& operator=(const ViewController&) = delete;

@@ -11,7 +11,7 @@
 
 namespace platform {
 
-Window::Window(Rect frame) : View(frame) { View::setHidden(true); }
+Window::Window(MakeKey key, Rect frame) : View(key, frame) { View::setHidden(true); }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
   ui_detail::assertMainThread();

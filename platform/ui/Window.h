@@ -10,7 +10,7 @@ class ViewController;
 
 // The root of a view tree on the screen. It shows its root view controller's view filling it,
 // remembers its first responder and runs the layout passes its views ask for. Made with
-// std::make_shared; once made key, the application keeps it for good. A window starts
+// make<Window>(frame); once made key, the application keeps it for good. A window starts
 // hidden; when it shows or hides, its frontmost controller (the root, or the last one
 // presented over it) appears or disappears. Main thread only.
 class Window : public View {
@@ -19,7 +19,7 @@ class Window : public View {
   static constexpr const char* didBecomeKeyNotification = "WindowDidBecomeKeyNotification";
   static constexpr const char* didBecomeVisibleNotification = "WindowDidBecomeVisibleNotification";
 
-  explicit Window(Rect frame);
+  Window(MakeKey key, Rect frame);
 
   [[nodiscard]] std::shared_ptr<ViewController> rootViewController() const { return rootViewController_; }
   // Puts the controller's view in the window, filling it and behind anything presented, in

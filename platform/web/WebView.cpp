@@ -7,8 +7,6 @@ constexpr const char* ownUserAgent = "Vexmo/1.0 (X11; Linux x86_64) VexmoWebView
 
 }  // namespace
 
-WebView::WebView(Rect frame) : View(frame) {}
-
 std::string WebView::stringByEvaluatingJavaScriptFromString(std::string_view script) {
   if (script == "navigator.userAgent") return ownUserAgent;
   return {};

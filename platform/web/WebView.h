@@ -11,7 +11,7 @@ namespace platform {
 // that asks for it; loading pages comes with the browser. Main thread, like every view.
 class WebView : public View {
  public:
-  explicit WebView(Rect frame = {});
+  using View::View;
 
   // The result of the script as text, or "" for a script this web view cannot run.
   [[nodiscard]] std::string stringByEvaluatingJavaScriptFromString(std::string_view script);

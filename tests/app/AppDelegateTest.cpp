@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/KLNavigationController.h"
@@ -15,8 +17,9 @@
 #include "downloads/KLDownloadsViewController.h"
 #include "files/KLFilesViewController.h"
 #include "media/KLPlaylistsViewController.h"
-#include "platform/storage/UserDefaults.h"
+#include "platform/base/URL.h"
 #include "platform/runtime/NotificationCenter.h"
+#include "platform/storage/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TabBarItem.h"
@@ -25,8 +28,17 @@
 
 namespace {
 
+// The app's screens, like the platform's, are made only through platform::make().
+static_assert(!std::is_default_constructible_v<AppDelegate> && !std::is_default_constructible_v<KLTabBarController> &&
+              !std::is_default_constructible_v<KLNavigationController> &&
+              !std::is_default_constructible_v<KLSettingsViewController> &&
+              !std::is_default_constructible_v<KLDownloadsViewController> &&
+              !std::is_default_constructible_v<KLFilesViewController> &&
+              !std::is_default_constructible_v<KLPlaylistsViewController> &&
+              !std::is_constructible_v<KLWebViewController, std::optional<platform::URL>>);
+
 std::shared_ptr<AppDelegate> launchApp() {
-  auto delegate = std::make_shared<AppDelegate>();
+  auto delegate = platform::make<AppDelegate>();
   platform::Application::sharedApplication().launch(delegate);
   return delegate;
 }
@@ -87,7 +99,7 @@ TEST(AppLaunch, RunsItsStepsInOrder) {
       steps.push_back(std::string(name) + describe());
     }));
   };
-  std::shared_ptr<AppDelegate> delegate = std::make_shared<AppDelegate>();
+  std::shared_ptr<AppDelegate> delegate = platform::make<AppDelegate>();
   auto windowState = [&delegate] {
     auto window = delegate->window();
     if (!window) return std::string(" (no window)");

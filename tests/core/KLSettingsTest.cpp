@@ -26,7 +26,7 @@ using platform::Dictionary;
 using platform::Value;
 
 std::string webViewUserAgent() {
-  return std::make_shared<platform::WebView>()->stringByEvaluatingJavaScriptFromString("navigator.userAgent");
+  return platform::make<platform::WebView>()->stringByEvaluatingJavaScriptFromString("navigator.userAgent");
 }
 
 // Known before the user defaults are first used, so that a test can prepare the file.

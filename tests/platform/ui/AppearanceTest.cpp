@@ -24,12 +24,12 @@ class AppearanceTest : public testing::Test {
  protected:
   template <class Base = platform::ViewController>
   std::shared_ptr<Recording<Base>> make(const char* name) {
-    return std::make_shared<Recording<Base>>(name, journal);
+    return platform::make<Recording<Base>>(name, journal);
   }
 
   std::shared_ptr<Journal> journal = std::make_shared<Journal>();
   std::shared_ptr<platform::Window> window =
-      std::make_shared<platform::Window>(platform::Screen::mainScreen().bounds());
+      platform::make<platform::Window>(platform::Screen::mainScreen().bounds());
 };
 
 // Tabs: [Nav: [A], B], in a window not yet shown.
@@ -138,7 +138,7 @@ class MeddlingInNavigation : public AppearanceTest {
     (void)journal->take();
   }
 
-  std::shared_ptr<Meddling> first = std::make_shared<Meddling>("A", journal);
+  std::shared_ptr<Meddling> first = platform::make<Meddling>("A", journal);
   std::shared_ptr<Recording<>> second = make("B");
   std::shared_ptr<Recording<platform::NavigationController>> navigation =
       make<platform::NavigationController>("Nav");
@@ -160,7 +160,7 @@ TEST_F(MeddlingInNavigation, ChildPoppedWhileItsContainerDisappearsStillFinishes
   window->makeKeyAndVisible();
   navigation->pushViewController(second, false);
   first->onWillDisappear = [] { ADD_FAILURE() << "A was not showing"; };
-  auto popped = std::make_shared<Meddling>("C", journal);
+  auto popped = platform::make<Meddling>("C", journal);
   navigation->pushViewController(popped, false);
   popped->onWillDisappear = [this] { (void)navigation->popViewControllerAnimated(false); };
   (void)journal->take();

@@ -131,13 +131,13 @@ TEST_F(ApplicationTest, KeyWindowIsTheLastMadeKeyAndTheApplicationKeepsIt) {
   const auto bounds = platform::Rect::make(0, 0, 375, 667);
   std::weak_ptr<platform::Window> weakFirst;
   {
-    auto first = std::make_shared<platform::Window>(bounds);
+    auto first = platform::make<platform::Window>(bounds);
     weakFirst = first;
     first->makeKeyAndVisible();
     EXPECT_TRUE(first->isKeyWindow());
     EXPECT_FALSE(first->isHidden());
   }
-  auto second = std::make_shared<platform::Window>(bounds);
+  auto second = platform::make<platform::Window>(bounds);
   EXPECT_TRUE(second->isHidden());
 
   second->makeKeyAndVisible();

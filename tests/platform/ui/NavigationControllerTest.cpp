@@ -31,7 +31,7 @@ class NavigationTest : public testing::Test {
   }
 
   std::shared_ptr<Recording<>> make(const char* name, const char* title) {
-    auto controller = std::make_shared<Recording<>>(name, journal);
+    auto controller = platform::make<Recording<>>(name, journal);
     controller->setTitle(title);
     return controller;
   }
@@ -46,7 +46,7 @@ class NavigationTest : public testing::Test {
   std::shared_ptr<platform::NavigationController> navigation =
       platform::NavigationController::makeWithRootViewController(root);
   std::shared_ptr<platform::Window> window =
-      std::make_shared<platform::Window>(platform::Screen::mainScreen().bounds());
+      platform::make<platform::Window>(platform::Screen::mainScreen().bounds());
 };
 
 TEST_F(NavigationTest, PushShowsTheNewTopBelowTheBarAndPopComesBack) {

@@ -28,12 +28,12 @@ class PresentationTest : public testing::Test {
     (void)journal->take();
   }
 
-  std::shared_ptr<Recording<>> make(const char* name) { return std::make_shared<Recording<>>(name, journal); }
+  std::shared_ptr<Recording<>> make(const char* name) { return platform::make<Recording<>>(name, journal); }
 
   std::shared_ptr<Journal> journal = std::make_shared<Journal>();
   std::shared_ptr<Recording<>> root = make("R");
   std::shared_ptr<platform::Window> window =
-      std::make_shared<platform::Window>(platform::Screen::mainScreen().bounds());
+      platform::make<platform::Window>(platform::Screen::mainScreen().bounds());
 };
 
 TEST_F(PresentationTest, PresentedControllerCoversTheWindowAndCompletesOnTheMainLoop) {

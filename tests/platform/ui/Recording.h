@@ -24,8 +24,8 @@ class Journal {
 template <class Base = platform::ViewController>
 class Recording : public Base {
  public:
-  Recording(std::string name, std::shared_ptr<Journal> journal)
-      : name_(std::move(name)), journal_(std::move(journal)) {}
+  Recording(platform::MakeKey key, std::string name, std::shared_ptr<Journal> journal)
+      : Base(key), name_(std::move(name)), journal_(std::move(journal)) {}
 
   void loadView() override {
     record("loadView");

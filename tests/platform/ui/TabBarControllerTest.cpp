@@ -46,15 +46,15 @@ class TabBarTest : public testing::Test {
     window->makeKeyAndVisible();
   }
 
-  std::shared_ptr<platform::ViewController> files = std::make_shared<platform::ViewController>();
-  std::shared_ptr<platform::ViewController> music = std::make_shared<platform::ViewController>();
-  std::shared_ptr<platform::ViewController> browserRoot = std::make_shared<platform::ViewController>();
+  std::shared_ptr<platform::ViewController> files = platform::make<platform::ViewController>();
+  std::shared_ptr<platform::ViewController> music = platform::make<platform::ViewController>();
+  std::shared_ptr<platform::ViewController> browserRoot = platform::make<platform::ViewController>();
   std::shared_ptr<platform::NavigationController> browser =
       platform::NavigationController::makeWithRootViewController(browserRoot);
-  std::shared_ptr<platform::TabBarController> tabs = std::make_shared<platform::TabBarController>();
+  std::shared_ptr<platform::TabBarController> tabs = platform::make<platform::TabBarController>();
   std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
   std::shared_ptr<platform::Window> window =
-      std::make_shared<platform::Window>(platform::Screen::mainScreen().bounds());
+      platform::make<platform::Window>(platform::Screen::mainScreen().bounds());
 };
 
 TEST_F(TabBarTest, TapAsksTheDelegateWhichMayKeepTheCurrentTab) {
@@ -90,7 +90,7 @@ TEST_F(TabBarTest, ProgrammaticSelectionLeavesTheDelegateOut) {
 
 TEST_F(TabBarTest, TapOnTheSelectedNavigationTabReturnsToItsRoot) {
   tabs->tapTabBarItemAtIndex(2);
-  browser->pushViewController(std::make_shared<platform::ViewController>(), false);
+  browser->pushViewController(platform::make<platform::ViewController>(), false);
 
   tabs->tapTabBarItemAtIndex(2);
 

@@ -14,9 +14,9 @@ namespace {
 class TextFieldTest : public testing::Test {
  protected:
   std::shared_ptr<platform::Window> window =
-      std::make_shared<platform::Window>(platform::Rect::make(0, 0, 375, 667));
-  std::shared_ptr<platform::TextField> field = std::make_shared<platform::TextField>();
-  std::shared_ptr<platform::TextField> otherField = std::make_shared<platform::TextField>();
+      platform::make<platform::Window>(platform::Rect::make(0, 0, 375, 667));
+  std::shared_ptr<platform::TextField> field = platform::make<platform::TextField>();
+  std::shared_ptr<platform::TextField> otherField = platform::make<platform::TextField>();
 };
 
 TEST_F(TextFieldTest, BecomesFirstResponderOnlyInAWindow) {
@@ -70,7 +70,7 @@ TEST_F(TextFieldTest, PostsBeginAndEndOfEditingAsFirstResponderMoves) {
 }
 
 TEST_F(TextFieldTest, LeavingTheWindowEndsFirstResponderForGood) {
-  auto container = std::make_shared<platform::View>();
+  auto container = platform::make<platform::View>();
   container->addSubview(field);
   window->addSubview(container);
   ASSERT_TRUE(field->becomeFirstResponder());
@@ -95,7 +95,7 @@ TEST_F(TextFieldTest, LeavingTheWindowWhileEditingEndsEditing) {
 }
 
 TEST_F(TextFieldTest, PlainViewCannotBecomeFirstResponder) {
-  auto view = std::make_shared<platform::View>();
+  auto view = platform::make<platform::View>();
   window->addSubview(view);
   window->addSubview(field);
   ASSERT_TRUE(field->becomeFirstResponder());

@@ -22,7 +22,7 @@ using uitest::Recording;
 
 TEST(ViewControllerView, LoadsOnFirstUseOnce) {
   auto journal = std::make_shared<Journal>();
-  auto controller = std::make_shared<Recording<>>("Files", journal);
+  auto controller = platform::make<Recording<>>("Files", journal);
   EXPECT_FALSE(controller->isViewLoaded());
 
   const auto view = controller->view();
@@ -35,7 +35,7 @@ TEST(ViewControllerView, LoadsOnFirstUseOnce) {
 }
 
 TEST(ViewControllerTitle, TitlesTheNavigationItemAndTheTabBarItem) {
-  auto controller = std::make_shared<platform::ViewController>();
+  auto controller = platform::make<platform::ViewController>();
   controller->setTitle("Files");
   EXPECT_EQ(controller->navigationItem()->title(), "Files");
   EXPECT_EQ(controller->tabBarItem()->title(), "Files");
@@ -48,9 +48,9 @@ TEST(ViewControllerTitle, TitlesTheNavigationItemAndTheTabBarItem) {
 }
 
 TEST(ViewControllerContainment, ChildrenFindTheirNearestContainers) {
-  auto leaf = std::make_shared<platform::ViewController>();
+  auto leaf = platform::make<platform::ViewController>();
   auto navigation = platform::NavigationController::makeWithRootViewController(leaf);
-  auto tabs = std::make_shared<platform::TabBarController>();
+  auto tabs = platform::make<platform::TabBarController>();
   tabs->setViewControllers({navigation});
 
   EXPECT_EQ(leaf->parentViewController(), navigation);
@@ -62,11 +62,11 @@ TEST(ViewControllerContainment, ChildrenFindTheirNearestContainers) {
 }
 
 TEST(ViewControllerContainment, AddingAChildMovesItAndRemovingReleasesIt) {
-  auto first = std::make_shared<platform::ViewController>();
-  auto second = std::make_shared<platform::ViewController>();
+  auto first = platform::make<platform::ViewController>();
+  auto second = platform::make<platform::ViewController>();
   std::weak_ptr<platform::ViewController> weakChild;
   {
-    auto child = std::make_shared<platform::ViewController>();
+    auto child = platform::make<platform::ViewController>();
     weakChild = child;
     first->addChildViewController(child);
     second->addChildViewController(child);

@@ -16,10 +16,10 @@ using platform::Rect;
 using platform::View;
 using Views = std::vector<std::shared_ptr<View>>;
 
-std::shared_ptr<View> makeView(Rect frame = {}) { return std::make_shared<View>(frame); }
+std::shared_ptr<View> makeView(Rect frame = {}) { return platform::make<View>(frame); }
 
 std::shared_ptr<platform::Window> makeWindow() {
-  return std::make_shared<platform::Window>(Rect::make(0, 0, 375, 667));
+  return platform::make<platform::Window>(Rect::make(0, 0, 375, 667));
 }
 
 TEST(ViewTree, AddingMovesAViewFromItsFormerSuperviewToTheFront) {
@@ -81,6 +81,7 @@ TEST(ViewTree, ViewWithTagSearchesSelfThenDescendantsDepthFirst) {
 // Counts how often it was told that its window changed.
 class WindowWatchingView : public View {
  public:
+  using View::View;
   int moves = 0;
 
  protected:
@@ -89,8 +90,8 @@ class WindowWatchingView : public View {
 
 TEST(ViewTree, WindowIsTheNearestWindowAboveAndEveryChangeOfItIsReported) {
   auto window = makeWindow();
-  auto container = std::make_shared<WindowWatchingView>();
-  auto leaf = std::make_shared<WindowWatchingView>();
+  auto container = platform::make<WindowWatchingView>();
+  auto leaf = platform::make<WindowWatchingView>();
   auto elsewhere = makeView();
   container->addSubview(leaf);
   EXPECT_EQ(leaf->moves, 0) << "no window before or after";
@@ -114,12 +115,12 @@ TEST(ViewTree, WindowIsTheNearestWindowAboveAndEveryChangeOfItIsReported) {
 
 TEST(ViewDescription, DescribesTheTreeWithFramesTagsStateContentAndControllers) {
   auto window = makeWindow();
-  auto controller = std::make_shared<platform::ViewController>();
+  auto controller = platform::make<platform::ViewController>();
   window->setRootViewController(controller);
   auto badge = makeView(Rect::make(10, 20, 100, 44.5));
   badge->setTag(7);
   badge->setHidden(true);
-  auto field = std::make_shared<platform::TextField>(Rect::make(0, 64, 375, 30));
+  auto field = platform::make<platform::TextField>(Rect::make(0, 64, 375, 30));
   field->setPlaceholder("Search");
   controller->view()->addSubview(badge);
   controller->view()->addSubview(field);
@@ -134,13 +135,14 @@ TEST(ViewDescription, DescribesTheTreeWithFramesTagsStateContentAndControllers) 
 // Counts its layout passes.
 class LayoutCountingView : public View {
  public:
+  using View::View;
   int layouts = 0;
   void layoutSubviews() override { ++layouts; }
 };
 
 TEST(ViewLayout, MarkedViewIsLaidOutOnceByItsWindowOnTheMainQueue) {
   auto window = makeWindow();
-  auto view = std::make_shared<LayoutCountingView>();
+  auto view = platform::make<LayoutCountingView>();
   window->addSubview(view);
   window->layoutIfNeeded();
   ASSERT_EQ(view->layouts, 1);

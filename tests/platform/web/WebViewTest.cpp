@@ -7,7 +7,7 @@
 namespace {
 
 TEST(WebView, AnswersTheUserAgentScriptAndNothingElse) {
-  auto webView = std::make_shared<platform::WebView>();
+  auto webView = platform::make<platform::WebView>();
   const auto userAgent = webView->stringByEvaluatingJavaScriptFromString("navigator.userAgent");
   EXPECT_NE(userAgent.find("Vexmo"), std::string::npos) << userAgent;
   EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.title"), "");

@@ -1,0 +1,42 @@
+#include "platform/kits/AdBannerView.h"
+
+#include "platform/ui/MainThread.h"
+
+namespace platform {
+
+AdBannerView::AdBannerView(MakeKey key, std::string adUnitID, Size size)
+    : View(key, Rect{Point{}, size}), adUnitID_(std::move(adUnitID)) {}
+
+void AdBannerView::setDelegate(std::weak_ptr<AdBannerViewDelegate> delegate) {
+  ui_detail::assertMainThread();
+  delegate_ = std::move(delegate);
+}
+
+void AdBannerView::load() {
+  ui_detail::assertMainThread();
+  ++loadCount_;
+}
+
+void AdBannerView::startAutomaticallyRefreshingContents() {
+  ui_detail::assertMainThread();
+  refreshing_ = true;
+}
+
+void AdBannerView::stopAutomaticallyRefreshingContents() {
+  ui_detail::assertMainThread();
+  refreshing_ = false;
+}
+
+std::shared_ptr<ViewController> AdBannerView::viewControllerForPresentingModalView() const {
+  const auto delegate = delegate_.lock();
+  return delegate ? delegate->viewControllerForPresentingModalView() : nullptr;
+}
+
+std::string AdBannerView::stateDescription() const {
+  std::string state;
+  if (loadCount_ > 0) state += " loads=" + std::to_string(loadCount_);
+  if (refreshing_) state += " refreshing";
+  return state;
+}
+
+}  // namespace platform
