@@ -3,6 +3,7 @@
 #include "app/KLNavigationController.h"
 #include "app/KLTabBarController.h"
 #include "browser/KLWebViewController.h"
+#include "core/KLPConfigManager.h"
 #include "core/KLSettings.h"
 #include "core/KLSettingsViewController.h"
 #include "downloads/KLDownloadsViewController.h"
@@ -32,11 +33,8 @@ std::shared_ptr<platform::ViewController> makeTab(std::shared_ptr<platform::View
 
 }  // namespace
 
-void AppDelegate::fetchConfig() {
-  // FIXME: the remote configuration refresh belongs here. Until it exists, this step only
-  // brings up the settings, which the refresh is the first to read.
-  (void)KLSettings::sharedInstance();
-}
+// Also the settings' first use: the refresh reads and stamps its last-fetch time.
+void AppDelegate::fetchConfig() { KLPConfigManager::sharedManager().fetchConfigIfNeeded(); }
 
 bool AppDelegate::didFinishLaunchingWithOptions(platform::Application& /*application*/,
                                                 const platform::Dictionary& /*launchOptions*/) {

@@ -201,7 +201,10 @@ TEST(KLSettings, TheProgramWithoutItsBundleUsesTheIdentifiersFile) {
     program.sendSignal(SIGTERM);
     EXPECT_EQ(program.wait(), 0) << program.output();
 
-    EXPECT_EQ(storedPreferences(), (Dictionary{{"searchEngine_KL", 1}}));
+    Dictionary stored = storedPreferences();
+    // The launch's configuration refresh stamps when it started.
+    EXPECT_EQ(stored.erase("kl_config_last_fetch_KL"), 1u);
+    EXPECT_EQ(stored, (Dictionary{{"searchEngine_KL", 1}}));
     EXPECT_FALSE(std::filesystem::exists(preferences / ".plist"));
   }
 }
