@@ -7,6 +7,7 @@
 #include "core/KLSettings.h"
 #include "core/KLSettingsViewController.h"
 #include "downloads/KLDownloadsViewController.h"
+#include "files/KLFileType.h"
 #include "files/KLFilesViewController.h"
 #include "media/KLPlaylistsViewController.h"
 #include "platform/base/URL.h"
@@ -58,7 +59,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(platform::Application& /*applica
   window_->setRootViewController(rootViewController_);
   window_->makeKeyAndVisible();
 
-  // FIXME: the file-type registry loads here, last, once it exists.
+  KLFileType::loadAllFileTypes();
+  KLFileType::reloadCustomFileTypes();
   return true;
 }
 

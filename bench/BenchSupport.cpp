@@ -1,0 +1,135 @@
+#include "bench/BenchSupport.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/storage/FileDescriptor.h"
+
+extern char** environ;
+
+namespace bench {
+namespace {
+
+using platform::files::FileDescriptor;
+
+constexpr int smallFolders = 100;
+constexpr int smallFilesPerFolder = 100;
+
+// Flushes what earlier steps wrote, so that no run pays for another's writes.
+void flush(const std::string& folder) {
+  const FileDescriptor descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ::syncfs(descriptor.get());
+}
+
+}  // namespace
+
+void fail(const std::string& what) {
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what.c_str());
+  std::exit(1);
+}
+
+void writeFile(const std::string& path, std::uint64_t size, const std::function<void(std::string&)>& fill) {
+  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  std::string chunk;
+  for (std::uint64_t written = 0; written < size; written += chunk.size()) {
+    chunk.resize(std::min<std::uint64_t>(size - written, 4 << 20));
+    fill(chunk);
+    if (!file.isOpen() || !platform::files::writeAll(file.get(), chunk.data(), chunk.size())) {
+      fail("could not write " + path);
+    }
+  }
+  if (!file.close()) fail("could not write " + path);
+}
+
+void fillRandomBytes(Random& random, std::string& chunk) {
+  for (std::size_t at = 0; at + 8 <= chunk.size(); at += 8) {
+    const std::uint64_t value = random.next();
+    std::memcpy(chunk.data() + at, &value, 8);
+  }
+}
+
+void fillText(Random& random, std::string& chunk) {
+  static const char* const words[] = {"file ",    "folder ", "archive ", "download ", "music ", "video ",
+                                      "browser ", "page ",   "size ",    "date ",     "name\n", "mode "};
+  std::size_t at = 0;
+  while (at < chunk.size()) {
+    const char* word = words[random.next() % std::size(words)];
+    for (; *word && at < chunk.size(); ++word) chunk[at++] = *word;
+  }
+}
+
+void makeSmallFiles(const std::string& folder, Random& random) {
+  for (int f = 0; f < smallFolders; ++f) {
+    const std::string subfolder = folder + "/folder" + std::to_string(f);
+    std::filesystem::create_directories(subfolder);
+    for (int i = 0; i < smallFilesPerFolder; ++i) {
+      const std::uint64_t size = 512 + random.next() % 7680;
+      writeFile(subfolder + "/file" + std::to_string(i) + ".txt", size,
+                [&](std::string& chunk) { fillText(random, chunk); });
+    }
+  }
+}
+
+std::string makeTemporaryFolder() {
+  std::string folder = (std::filesystem::temp_directory_path() / "vexmo-bench-XXXXXX").string();
+  if (!::mkdtemp(folder.data())) fail("could not make a temporary folder");
+  return folder;
+}
+
+void run(const std::vector<std::string>& command) {
+  std::vector<char*> arguments;
+  for (const std::string& argument : command) arguments.push_back(const_cast<char*>(argument.c_str()));
+  arguments.push_back(nullptr);
+  pid_t child = 0;
+  int status = 0;
+  if (::posix_spawnp(&child, arguments[0], nullptr, nullptr, arguments.data(), environ) != 0 ||
+      ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    fail("could not run " + command[0]);
+  }
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void compare(const char* title, const char* tool, int runs, const std::string& dataFolder,
+             const std::function<void()>& reset, const std::function<void()>& ours,
+             const std::function<void()>& theirs) {
+  std::vector<double> ourTimes, theirTimes;
+  const auto time = [&](const std::function<void()>& step, std::vector<double>& times) {
+    reset();
+    flush(dataFolder);
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  };
+  for (int i = 0; i < runs; ++i) {
+    // Alternate who goes first, so that neither always runs on a cache the other warmed.
+    if (i % 2 == 0) {
+      time(ours, ourTimes);
+      time(theirs, theirTimes);
+    } else {
+      time(theirs, theirTimes);
+      time(ours, ourTimes);
+    }
+  }
+  reset();
+  std::printf("%s: ours %.3f s, %s %.3f s (median of %d), speedup=%.2f\n", title, median(ourTimes), tool,
+              median(theirTimes), runs, median(theirTimes) / median(ourTimes));
+  std::fflush(stdout);
+}
+
+}  // namespace bench
