@@ -11,6 +11,7 @@
 #include "core/KLSettings.h"
 #include "platform/storage/AppHome.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Make.h"
 #include "tests/support/fixtures/FileTree.h"
 
 namespace {
@@ -182,7 +183,7 @@ TEST(KLFileTypeTest, IconsComeFromTheMIMETypeThenTheGenericTypeThenGeneric) {
 TEST(KLFileTypeTest, LaunchLoadsTheBuiltInTypesThenTheCustomOnes) {
   KLSettings::sharedInstance().setCustomFileTypes(Dictionary{{"My tunes", customEntry({"mp3"}, {})}});
 
-  platform::Application::sharedApplication().launch(std::make_shared<AppDelegate>());
+  platform::Application::sharedApplication().launch(platform::make<AppDelegate>());
 
   EXPECT_EQ(nameOf(KLFileType::fileTypeForExtension("mp3")), "My tunes");
   EXPECT_EQ(nameOf(KLFileType::fileTypeForExtension("zip")), "ZIP archive");
