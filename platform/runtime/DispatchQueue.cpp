@@ -110,8 +110,9 @@ class SerialQueue final : public DispatchQueue, public std::enable_shared_from_t
   RunLoop* loop_ = nullptr;
 };
 
-// The one thread behind after(): it keeps delayed tasks by fire date and hands each to its
-// queue when platform::clock reaches it. On virtual time clock advances wake it.
+// The one thread behind after(): it keeps delayed tasks by fire time and hands each to its
+// queue when platform::clock's monotonic time reaches it. On virtual time clock advances
+// wake it.
 class DelayedDispatch {
  public:
   static DelayedDispatch& shared() {
@@ -120,11 +121,11 @@ class DelayedDispatch {
   }
 
   // `keepAlive` is held until the task is handed to `queue`.
-  void schedule(Date fireDate, DispatchQueue& queue, std::shared_ptr<DispatchQueue> keepAlive,
-                std::function<void()> task) {
+  void schedule(TimeInterval fireTime, DispatchQueue& queue,
+                std::shared_ptr<DispatchQueue> keepAlive, std::function<void()> task) {
     {
       const std::lock_guard lock(pending_.mutex);
-      pending_.entries.emplace(fireDate, Entry{&queue, std::move(keepAlive), std::move(task)});
+      pending_.entries.emplace(fireTime, Entry{&queue, std::move(keepAlive), std::move(task)});
       pending_.woken = true;
     }
     pending_.wakeUp.notify_one();
@@ -162,14 +163,14 @@ class DelayedDispatch {
     for (;;) {
       // Reset before the clock is read: an advance after that read sets it again.
       pending_.woken = false;
-      std::optional<Date> firstFireDate;
-      if (!pending_.entries.empty()) firstFireDate = pending_.entries.begin()->first;
+      std::optional<TimeInterval> firstFireTime;
+      if (!pending_.entries.empty()) firstFireTime = pending_.entries.begin()->first;
       lock.unlock();
-      const Date now = clock::now();
+      const TimeInterval now = clock::monotonicNow();
       const bool isVirtual = clock::isVirtual();
       lock.lock();
 
-      if (firstFireDate && *firstFireDate <= now) {
+      if (firstFireTime && *firstFireTime <= now) {
         // The first entry may have been joined by earlier ones meanwhile; any due one will do.
         auto first = pending_.entries.begin();
         Entry entry = std::move(first->second);
@@ -177,9 +178,8 @@ class DelayedDispatch {
         return entry;
       }
       const auto isWoken = [this] { return pending_.woken; };
-      if (firstFireDate && !isVirtual) {
-        const auto deadline =
-            runtime_detail::realTimeDeadline(firstFireDate->timeIntervalSinceDate(now));
+      if (firstFireTime && !isVirtual) {
+        const auto deadline = runtime_detail::realTimeDeadline(*firstFireTime - now);
         pending_.wakeUp.wait_until(lock, deadline, isWoken);
       } else {
         pending_.wakeUp.wait(lock, isWoken);
@@ -190,7 +190,7 @@ class DelayedDispatch {
   struct Pending {
     std::mutex mutex;
     std::condition_variable wakeUp;
-    std::multimap<Date, Entry> entries;  // equal dates keep the order they were scheduled in
+    std::multimap<TimeInterval, Entry> entries;  // equal times keep the order of scheduling
     bool woken = false;
   };
   Pending pending_;
@@ -236,7 +236,7 @@ void DispatchQueue::sync(const std::function<void()>& task) {
 }
 
 void DispatchQueue::after(TimeInterval delay, std::function<void()> task) {
-  DelayedDispatch::shared().schedule(clock::now().addingTimeInterval(delay), *this, keepAlive(),
+  DelayedDispatch::shared().schedule(clock::monotonicNow() + delay, *this, keepAlive(),
                                      std::move(task));
 }
 

@@ -28,7 +28,7 @@ class DispatchQueue {
   // Runs the task on the queue and waits for it. Calling it from the queue's own thread
   // (a serial queue or main) would deadlock and is a programming error.
   void sync(const std::function<void()>& task);
-  // Queues the task once `delay` seconds of platform::clock time have passed.
+  // Queues the task once `delay` seconds of platform::clock's monotonic time have passed.
   void after(TimeInterval delay, std::function<void()> task);
 
   [[nodiscard]] bool isCurrent() const { return current() == this; }

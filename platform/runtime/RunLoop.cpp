@@ -186,13 +186,13 @@ bool RunLoop::runQueuedTasks() {
 
 bool RunLoop::fireDueTimers() {
   if (timers_.empty()) return false;
-  const Date now = clock::now();
+  const TimeInterval now = clock::monotonicNow();
   std::vector<std::shared_ptr<Timer>> due;
   for (const auto& timer : timers_) {
-    if (timer->isValid() && timer->fireDate() <= now) due.push_back(timer);
+    if (timer->isValid() && timer->fireTime() <= now) due.push_back(timer);
   }
   std::stable_sort(due.begin(), due.end(),
-                   [](const auto& a, const auto& b) { return a->fireDate() < b->fireDate(); });
+                   [](const auto& a, const auto& b) { return a->fireTime() < b->fireTime(); });
   // Blocks may invalidate timers further down the list or schedule new ones, so timers_ is
   // not walked while they run.
   for (const auto& timer : due) {
@@ -202,21 +202,19 @@ bool RunLoop::fireDueTimers() {
   return !due.empty();
 }
 
-std::optional<Date> RunLoop::nextTimerFireDate() const {
-  std::optional<Date> next;
+std::optional<TimeInterval> RunLoop::nextTimerFireTime() const {
+  std::optional<TimeInterval> next;
   for (const auto& timer : timers_) {
-    if (timer->isValid() && (!next || timer->fireDate() < *next)) next = timer->fireDate();
+    if (timer->isValid() && (!next || timer->fireTime() < *next)) next = timer->fireTime();
   }
   return next;
 }
 
 void RunLoop::waitForWork(TimeInterval timeout) {
   TimeInterval wait = timeout;
-  // On virtual time a fire date is reached only through an advance, which wakes the loop.
+  // On virtual time a fire time is reached only through an advance, which wakes the loop.
   if (!clock::isVirtual()) {
-    if (const auto next = nextTimerFireDate()) {
-      wait = std::min(wait, next->timeIntervalSinceDate(clock::now()));
-    }
+    if (const auto next = nextTimerFireTime()) wait = std::min(wait, *next - clock::monotonicNow());
   }
   const auto deadline = realTimeDeadline(wait);
   std::unique_lock lock(inbox_.mutex);

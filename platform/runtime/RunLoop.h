@@ -67,7 +67,7 @@ class RunLoop {
   [[nodiscard]] bool runDueWork();
   [[nodiscard]] bool runQueuedTasks();
   [[nodiscard]] bool fireDueTimers();
-  [[nodiscard]] std::optional<Date> nextTimerFireDate() const;
+  [[nodiscard]] std::optional<TimeInterval> nextTimerFireTime() const;
   void waitForWork(TimeInterval timeout);
 
   // What other threads hand to the loop; guarded by its mutex.

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -160,6 +161,22 @@ TEST(DispatchQueueTest, AfterHandsTheTaskOverOnceVirtualTimeReachesTheDelay) {
   clock::advance(5);
   ASSERT_TRUE(runMainLoopUntil([&] { return ran.size() == 2; }));
   EXPECT_EQ(ran, (std::vector<int>{5, 10}));
+}
+
+TEST(DispatchQueueTest, SettingTheWallClockNeitherHastensNorDelaysAfter) {
+  clock::useVirtualTime(Date{5000});
+  std::vector<std::string> ran;
+  DispatchQueue::main().after(10, [&] { ran.push_back("after 10 s"); });
+  clock::stepWallClock(3600);
+  // Handed over in time order: had the wall clock made the first one due, it would run first.
+  DispatchQueue::main().after(0, [&] { ran.push_back("at once"); });
+  ASSERT_TRUE(runMainLoopUntil([&] { return !ran.empty(); }));
+  EXPECT_EQ(ran, std::vector<std::string>{"at once"}) << "the wall clock set forward hastened it";
+
+  clock::stepWallClock(-7200);
+  clock::advance(10);
+  EXPECT_TRUE(runMainLoopUntil([&] { return ran.size() == 2; }))
+      << "the wall clock set back held it";
 }
 
 TEST(DispatchQueueTest, AfterKeepsASerialQueueAliveUntilItHandsTheTaskOver) {
