@@ -74,14 +74,14 @@ class GlobalQueue final : public DispatchQueue {
 class SerialQueue final : public DispatchQueue, public std::enable_shared_from_this<SerialQueue> {
  public:
   explicit SerialQueue(std::string label) : DispatchQueue(std::move(label)) {
-    std::promise<RunLoop*> started;
+    std::promise<std::shared_ptr<RunLoop>> started;
     auto startedLoop = started.get_future();
     thread_ = std::thread([this, started = std::move(started)]() mutable {
       currentQueue = this;
-      RunLoop& loop = RunLoop::current();
-      started.set_value(&loop);
+      const auto loop = RunLoop::current();
+      started.set_value(loop);
       // After run() returns the queue may be gone: nothing here touches it again.
-      loop.run();
+      loop->run();
     });
     loop_ = startedLoop.get();
   }
@@ -107,7 +107,7 @@ class SerialQueue final : public DispatchQueue, public std::enable_shared_from_t
   std::shared_ptr<DispatchQueue> keepAlive() override { return shared_from_this(); }
 
   std::thread thread_;
-  RunLoop* loop_ = nullptr;
+  std::shared_ptr<RunLoop> loop_;
 };
 
 // The one thread behind after(): it keeps delayed tasks by fire time and hands each to its

@@ -16,10 +16,11 @@ namespace {
 using runtime_detail::longestWait;
 using runtime_detail::realTimeDeadline;
 
-// Every loop ever made, so that a clock advance can wake them all.
+// Every loop alive, so that a clock advance can wake them all. Weak: a thread's loop goes
+// with the thread, and takes its entry with it.
 struct LoopRegistry {
   std::mutex mutex;
-  std::vector<RunLoop*> loops;
+  std::vector<std::weak_ptr<RunLoop>> loops;
 };
 
 LoopRegistry& loopRegistry() {
@@ -29,51 +30,66 @@ LoopRegistry& loopRegistry() {
 
 }  // namespace
 
-// Closes the calling thread's loop when the thread ends.
-struct RunLoop::ThreadExit {
-  RunLoop* loop;
-  ~ThreadExit() { loop->close(); }
+// The calling thread's hold on its loop: closes it when the thread ends.
+struct RunLoop::ThreadLoop {
+  std::shared_ptr<RunLoop> loop;
+  ~ThreadLoop() { loop->close(); }
 };
 
-RunLoop& RunLoop::main() {
-  static RunLoop* instance = &makeForThread(getpid());
+RunLoop& RunLoop::main() { return *sharedMain(); }
+
+const std::shared_ptr<RunLoop>& RunLoop::sharedMain() {
+  static const auto* instance = new std::shared_ptr<RunLoop>(makeForThread(getpid()));
   return *instance;
 }
 
-RunLoop& RunLoop::current() {
-  if (isMainThread()) return main();
-  thread_local ThreadExit threadLoop{&makeForThread(gettid())};
-  return *threadLoop.loop;
+std::shared_ptr<RunLoop> RunLoop::current() {
+  if (isMainThread()) return sharedMain();
+  thread_local const ThreadLoop threadLoop{makeForThread(gettid())};
+  return threadLoop.loop;
 }
 
 bool RunLoop::isMainThread() { return gettid() == getpid(); }
 
+std::size_t RunLoop::liveCount() {
+  LoopRegistry& registry = loopRegistry();
+  const std::lock_guard lock(registry.mutex);
+  return registry.loops.size();
+}
+
 RunLoop::RunLoop(pid_t ownerThread) : ownerThread_(ownerThread) {}
 
-RunLoop::~RunLoop() = default;
+RunLoop::~RunLoop() {
+  LoopRegistry& registry = loopRegistry();
+  const std::lock_guard lock(registry.mutex);
+  std::erase_if(registry.loops, [](const auto& loop) { return loop.expired(); });
+}
 
-RunLoop& RunLoop::makeForThread(pid_t ownerThread) {
+std::shared_ptr<RunLoop> RunLoop::makeForThread(pid_t ownerThread) {
   static const bool listening = [] {
     clock::addAdvanceListener([] { wakeAll(); });
     return true;
   }();
   (void)listening;
 
-  auto* loop = new RunLoop(ownerThread);
+  std::shared_ptr<RunLoop> loop(new RunLoop(ownerThread));
   LoopRegistry& registry = loopRegistry();
   const std::lock_guard lock(registry.mutex);
   registry.loops.push_back(loop);
-  return *loop;
+  return loop;
 }
 
 void RunLoop::wakeAll() {
-  std::vector<RunLoop*> loops;
+  std::vector<std::shared_ptr<RunLoop>> loops;
   {
     LoopRegistry& registry = loopRegistry();
     const std::lock_guard lock(registry.mutex);
-    loops = registry.loops;
+    for (const auto& weakLoop : registry.loops) {
+      if (auto loop = weakLoop.lock()) loops.push_back(std::move(loop));
+    }
   }
-  for (RunLoop* loop : loops) loop->wake();
+  // Released outside the lock: the last hold on an ended thread's loop may be one of these.
+  for (const auto& loop : loops) loop->wake();
 }
 
 bool RunLoop::isOwnThread() const { return gettid() == ownerThread_; }

@@ -18,7 +18,7 @@ constexpr TimeInterval shortestRepeatInterval = 0.0001;
 std::shared_ptr<Timer> Timer::scheduledTimer(TimeInterval interval, Repeats repeats,
                                              std::function<void(Timer&)> block) {
   auto timer = std::make_shared<Timer>(PassKey{}, interval, repeats, std::move(block));
-  RunLoop::current().addTimer(timer);
+  RunLoop::current()->addTimer(timer);
   return timer;
 }
 

@@ -104,6 +104,18 @@ TEST(DispatchQueueTest, DroppedSerialQueueStillRunsItsPendingTasks) {
   EXPECT_TRUE(runMainLoopUntil([&] { return ran == 2 && weakQueue.expired(); }));
 }
 
+TEST(DispatchQueueTest, SerialQueuesRunLoopGoesWithTheQueue) {
+  drainMainLoop();  // so that the main loop, which the wait below runs, is counted already
+  const std::size_t liveBefore = RunLoop::liveCount();
+  auto queue = DispatchQueue::makeSerial("short-lived");
+  queue->sync([] {});
+  EXPECT_EQ(RunLoop::liveCount(), liveBefore + 1);
+  queue.reset();
+  // The queue's own thread may hold it a moment longer, until its last task is released.
+  EXPECT_TRUE(runMainLoopUntil([&] { return RunLoop::liveCount() == liveBefore; }))
+      << RunLoop::liveCount() - liveBefore << " run loop left behind";
+}
+
 TEST(DispatchQueueTest, GlobalQueueRunsTasksConcurrently) {
   std::mutex mutex;
   std::condition_variable changed;
