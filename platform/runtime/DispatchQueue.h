@@ -9,8 +9,9 @@
 namespace platform {
 
 // A queue of tasks: the main queue (run by the main thread's run loop), the global
-// concurrent queue (a small pool of threads) and serial queues (one thread each, which runs
-// its own run loop, so that anything delivered "on the run loop of the thread" reaches it).
+// concurrent queue (a pool of threads, which grows while its threads wait in sync()) and
+// serial queues (one thread each, which runs its own run loop, so that anything delivered
+// "on the run loop of the thread" reaches it).
 // async() never runs the task inline. Tasks are released as soon as they have run. Main and
 // global live for the process; a serial queue's pending tasks keep it alive until they ran.
 class DispatchQueue {

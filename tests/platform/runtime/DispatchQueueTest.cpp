@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -149,6 +151,37 @@ TEST(DispatchQueueTest, SyncRunsTheTaskOnTheQueueAndWaitsForIt) {
   });
   EXPECT_TRUE(runMainLoopUntil([&] { return done.load(); }));
   EXPECT_TRUE(ranOnMain);
+}
+
+TEST(DispatchQueueTest, SyncFromMorePoolTasksThanThePoolHasThreadsFinishes) {
+  // Each task waits in sync() for a task queued behind all the others; a pool that kept its
+  // threads to the number of cores would have all of them waiting and none left to run it.
+  const int taskCount = 2 * static_cast<int>(std::thread::hardware_concurrency()) + 4;
+  const auto serial = DispatchQueue::makeSerial("between");
+  struct Row {
+    const char* name;
+    std::function<void()> waitInSync;
+  };
+  const std::vector<Row> rows = {
+      {"onto the global queue", [] { DispatchQueue::global().sync([] {}); }},
+      {"onto a serial queue that syncs onto the global queue",
+       [serial] { serial->sync([] { DispatchQueue::global().sync([] {}); }); }},
+  };
+  for (const auto& row : rows) {
+    std::promise<void> allQueued;
+    const auto queued = allQueued.get_future().share();
+    const auto finished = std::make_shared<std::atomic<int>>(0);
+    for (int index = 0; index < taskCount; ++index) {
+      DispatchQueue::global().async([queued, finished, waitInSync = row.waitInSync] {
+        queued.wait();
+        waitInSync();
+        ++*finished;
+      });
+    }
+    allQueued.set_value();
+    EXPECT_TRUE(runMainLoopUntil([&] { return *finished == taskCount; }, 10))
+        << row.name << ": " << *finished << " of " << taskCount << " tasks finished";
+  }
 }
 
 TEST(DispatchQueueTest, SyncOntoTheGlobalQueueFromItsOwnTaskRunsOnAnotherThreadOfIt) {
