@@ -1,7 +1,6 @@
 #include "platform/runtime/DispatchQueue.h"
 
 #include <algorithm>
-#include <cassert>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -13,6 +12,7 @@
 #include "platform/base/Clock.h"
 #include "platform/runtime/RealTimeDeadline.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/runtime/ThreadRules.h"
 
 namespace platform {
 namespace {
@@ -274,7 +274,12 @@ DispatchQueue* DispatchQueue::current() {
 
 void DispatchQueue::sync(const std::function<void()>& task) {
   // The concurrent queue has other threads to run the task; a serial queue or main has not.
-  assert((!isCurrent() || this == &global()) && "sync() onto the queue running the caller would deadlock");
+  if (isCurrent() && this != &global()) {
+    reportBrokenThreadRule("sync() onto the queue running the caller would wait for itself");
+    // Reached only where broken rules are logged: run here rather than hang for good.
+    task();
+    return;
+  }
   // A pool thread waiting here lends its place in the pool to another.
   const bool onPoolThread = currentQueue == &globalQueue();
   if (onPoolThread) globalQueue().willWait();

@@ -26,8 +26,8 @@ class DispatchQueue {
   virtual ~DispatchQueue() = default;
 
   virtual void async(std::function<void()> task) = 0;
-  // Runs the task on the queue and waits for it. Calling it from the queue's own thread
-  // (a serial queue or main) would deadlock and is a programming error.
+  // Runs the task on the queue and waits for it. Calling it from a task of the same serial
+  // queue, or main from main, breaks a thread rule: it could only wait for itself.
   void sync(const std::function<void()>& task);
   // Queues the task once `delay` seconds of platform::clock's monotonic time have passed.
   void after(TimeInterval delay, std::function<void()> task);

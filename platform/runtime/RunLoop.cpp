@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cassert>
 #include <utility>
 
 #include "platform/base/Clock.h"
 #include "platform/runtime/RealTimeDeadline.h"
+#include "platform/runtime/ThreadRules.h"
 #include "platform/runtime/Timer.h"
 
 namespace platform {
@@ -92,7 +92,10 @@ void RunLoop::wakeAll() {
   for (const auto& loop : loops) loop->wake();
 }
 
-bool RunLoop::isOwnThread() const { return gettid() == ownerThread_; }
+void RunLoop::requireOwnThread(std::source_location where) const {
+  if (gettid() == ownerThread_) return;
+  reportBrokenThreadRule("called off the run loop's own thread", where);
+}
 
 void RunLoop::perform(std::function<void()> task) {
   {
@@ -107,7 +110,7 @@ void RunLoop::perform(std::function<void()> task) {
 }
 
 void RunLoop::run() {
-  assert(isOwnThread() && "run() belongs to the loop's own thread");
+  requireOwnThread();
   // Saved and restored, so that a run() nested in a task hands control back to the outer one.
   const bool wasRunning = std::exchange(running_, true);
   while (!takeStopRequest()) (void)runOnce(longestWait);
@@ -115,7 +118,7 @@ void RunLoop::run() {
 }
 
 bool RunLoop::runOnce(TimeInterval timeout) {
-  assert(isOwnThread() && "runOnce() belongs to the loop's own thread");
+  requireOwnThread();
   if (runDueWork()) return true;
   if (timeout <= 0) return false;
   waitForWork(timeout);
@@ -132,7 +135,7 @@ void RunLoop::stop() {
 }
 
 void RunLoop::addTimer(std::shared_ptr<Timer> timer) {
-  assert(isOwnThread() && "a timer joins the run loop of the thread that schedules it");
+  requireOwnThread();
   timers_.push_back(std::move(timer));
 }
 

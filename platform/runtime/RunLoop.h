@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <source_location>
 #include <vector>
 
 #include <sys/types.h>
@@ -19,7 +20,7 @@ class Timer;
 // A thread's event loop: it runs the tasks queued to it and fires its timers, and sleeps
 // when there is nothing due. Every thread has one, made on first use; the main thread's loop
 // drives every screen and lives for the process. perform() may be called from any thread;
-// everything else only from the loop's own thread. Timers follow
+// everything else only from the loop's own thread (a thread rule). Timers follow
 // platform::clock's monotonic time, virtual time included: on virtual time a loop does not
 // sleep until a fire date, every clock advance wakes it instead. When a thread ends its loop
 // closes (its timers are released, tasks performed later are dropped) and is freed once
@@ -32,10 +33,10 @@ class RunLoop {
   // has ended, what it is handed is dropped.
   [[nodiscard]] static std::shared_ptr<RunLoop> current();
   [[nodiscard]] static bool isMainThread();
-
   // How many loops exist: those of the threads that used theirs and have not ended, and
   // closed ones still held.
   [[nodiscard]] static std::size_t liveCount();
+
   // Queues a task to run on this loop's thread, after the tasks queued before it.
   // Never runs it inline, even when called on the loop's own thread.
   void perform(std::function<void()> task);
@@ -63,7 +64,7 @@ class RunLoop {
   [[nodiscard]] static std::shared_ptr<RunLoop> makeForThread(pid_t ownerThread);
   static void wakeAll();
 
-  [[nodiscard]] bool isOwnThread() const;
+  void requireOwnThread(std::source_location where = std::source_location::current()) const;
   void wake();
   void close();
   // Whether run() is active and asked to stop; runOnce() on its own ignores stop().

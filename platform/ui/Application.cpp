@@ -6,7 +6,7 @@
 #include "platform/base/Log.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/RunLoop.h"
-#include "platform/ui/MainThread.h"
+#include "platform/runtime/ThreadRules.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -27,7 +27,7 @@ Application& Application::sharedApplication() {
 }
 
 void Application::launch(std::shared_ptr<ApplicationDelegate> delegate) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   delegate_ = std::move(delegate);
   transitionTo(ApplicationState::Inactive);
   if (delegate_) (void)delegate_->didFinishLaunchingWithOptions(*this, {});
@@ -36,7 +36,7 @@ void Application::launch(std::shared_ptr<ApplicationDelegate> delegate) {
 }
 
 void Application::moveToBackground() {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (state_ == ApplicationState::Background) return;
   if (state_ == ApplicationState::Active) {
     performStep(ApplicationState::Inactive, &ApplicationDelegate::applicationWillResignActive,
@@ -47,7 +47,7 @@ void Application::moveToBackground() {
 }
 
 void Application::moveToForeground() {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (state_ == ApplicationState::Active) return;
   if (state_ == ApplicationState::Background) {
     performStep(ApplicationState::Inactive, &ApplicationDelegate::applicationWillEnterForeground,
@@ -57,7 +57,7 @@ void Application::moveToForeground() {
 }
 
 void Application::terminate() {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (terminated_) return;
   terminated_ = true;
   if (delegate_) delegate_->applicationWillTerminate(*this);
@@ -66,7 +66,7 @@ void Application::terminate() {
 }
 
 void Application::setKeyWindow(WindowKey, std::shared_ptr<Window> window) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (!window) return;
   if (std::find(windows_.begin(), windows_.end(), window) == windows_.end()) windows_.push_back(window);
   keyWindow_ = window;

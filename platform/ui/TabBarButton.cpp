@@ -1,6 +1,6 @@
 #include "platform/ui/TabBarButton.h"
 
-#include "platform/ui/MainThread.h"
+#include "platform/runtime/ThreadRules.h"
 #include "platform/ui/TabBarItem.h"
 
 namespace platform {
@@ -8,7 +8,7 @@ namespace platform {
 TabBarButton::TabBarButton(std::shared_ptr<TabBarItem> item) : item_(std::move(item)) { setTag(item_->tag()); }
 
 void TabBarButton::setSelected(bool selected) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   selected_ = selected;
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "platform/ui/MainThread.h"
+#include "platform/runtime/ThreadRules.h"
 #include "platform/ui/TypeName.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -15,7 +15,7 @@ View::View(Rect frame) : frame_(frame) {}
 View::~View() = default;
 
 void View::setFrame(Rect frame) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   const bool resized = frame.size != frame_.size;
   frame_ = frame;
   if (resized) setNeedsLayout();
@@ -30,7 +30,7 @@ void View::insertSubviewAtIndex(std::shared_ptr<View> view, std::size_t index) {
 }
 
 void View::adoptSubview(std::shared_ptr<View> view, std::size_t index) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (!view) return;
   assert(!isDescendantOfView(*view) && "a view is added neither to itself nor inside itself");
   if (isDescendantOfView(*view)) return;
@@ -45,7 +45,7 @@ void View::adoptSubview(std::shared_ptr<View> view, std::size_t index) {
 }
 
 void View::removeFromSuperview() {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (superview_.expired()) return;
   // The superview may hold the last reference.
   const auto self = shared_from_this();
@@ -70,7 +70,7 @@ bool View::isDescendantOfView(const View& view) const {
 }
 
 void View::setTag(int tag) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   tag_ = tag;
 }
 
@@ -83,17 +83,17 @@ std::shared_ptr<View> View::viewWithTag(int tag) {
 }
 
 void View::setHidden(bool hidden) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   hidden_ = hidden;
 }
 
 void View::setAlpha(double alpha) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   alpha_ = alpha;
 }
 
 void View::setBackgroundColor(std::optional<Color> color) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   backgroundColor_ = color;
 }
 
@@ -117,13 +117,13 @@ void View::windowDidChange(const std::shared_ptr<Window>& formerWindow) {
 }
 
 void View::setNeedsLayout() {
-  ui_detail::assertMainThread();
+  requireMainThread();
   needsLayout_ = true;
   if (auto window = this->window()) window->scheduleLayoutPass();
 }
 
 void View::layoutIfNeeded() {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (needsLayout_) {
     needsLayout_ = false;
     layoutSubviews();
@@ -134,7 +134,7 @@ void View::layoutIfNeeded() {
 }
 
 bool View::becomeFirstResponder() {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (!canBecomeFirstResponder()) return false;
   const auto window = this->window();
   if (!window) return false;
@@ -147,7 +147,7 @@ bool View::becomeFirstResponder() {
 }
 
 bool View::resignFirstResponder() {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (const auto window = this->window(); window && window->firstResponder().get() == this) {
     window->firstResponder_.reset();
     didResignFirstResponder();
