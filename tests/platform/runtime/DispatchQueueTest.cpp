@@ -124,10 +124,15 @@ TEST(DispatchQueueTest, GlobalQueueRunsTasksConcurrently) {
   int started = 0;
   std::atomic<int> sawBoth = 0;
   const auto meetTheOther = [&] {
-    std::unique_lock lock(mutex);
-    ++started;
-    changed.notify_all();
-    if (changed.wait_for(lock, std::chrono::seconds(10), [&] { return started == 2; })) ++sawBoth;
+    bool met = false;
+    {
+      std::unique_lock lock(mutex);
+      ++started;
+      changed.notify_all();
+      met = changed.wait_for(lock, std::chrono::seconds(10), [&] { return started == 2; });
+    }
+    // Counted only once the lock is released: the test may end as soon as both are counted.
+    if (met) ++sawBoth;
   };
   DispatchQueue::global().async(meetTheOther);
   DispatchQueue::global().async(meetTheOther);
