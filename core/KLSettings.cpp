@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <memory>
 #include <mutex>
 
 #include "platform/base/Log.h"
-#include "platform/runtime/RunLoop.h"
+#include "platform/runtime/ThreadRules.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/web/WebView.h"
 
@@ -69,7 +68,8 @@ const std::vector<std::string>& KLSettings::excludedProperties() {
 }
 
 KLSettings::KLSettings() {
-  assert(platform::RunLoop::isMainThread() && "the settings are first made on the main thread, which owns web views");
+  // First made on the main thread, which owns web views.
+  platform::requireMainThread();
   declareProperty("searchEngine", searchEngine_);
   declareProperty("userAgentType", userAgentType_);
   declareProperty("customUserAgent", customUserAgent_);

@@ -1,6 +1,6 @@
 #include "platform/kits/AdBannerView.h"
 
-#include "platform/ui/MainThread.h"
+#include "platform/runtime/ThreadRules.h"
 
 namespace platform {
 
@@ -8,22 +8,22 @@ AdBannerView::AdBannerView(MakeKey key, std::string adUnitID, Size size)
     : View(key, Rect{Point{}, size}), adUnitID_(std::move(adUnitID)) {}
 
 void AdBannerView::setDelegate(std::weak_ptr<AdBannerViewDelegate> delegate) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   delegate_ = std::move(delegate);
 }
 
 void AdBannerView::load() {
-  ui_detail::assertMainThread();
+  requireMainThread();
   ++loadCount_;
 }
 
 void AdBannerView::startAutomaticallyRefreshingContents() {
-  ui_detail::assertMainThread();
+  requireMainThread();
   refreshing_ = true;
 }
 
 void AdBannerView::stopAutomaticallyRefreshingContents() {
-  ui_detail::assertMainThread();
+  requireMainThread();
   refreshing_ = false;
 }
 

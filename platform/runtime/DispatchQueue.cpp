@@ -1,7 +1,6 @@
 #include "platform/runtime/DispatchQueue.h"
 
 #include <algorithm>
-#include <cassert>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -13,6 +12,7 @@
 #include "platform/base/Clock.h"
 #include "platform/runtime/RealTimeDeadline.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/runtime/ThreadRules.h"
 
 namespace platform {
 namespace {
@@ -27,46 +27,103 @@ class MainQueue final : public DispatchQueue {
   void async(std::function<void()> task) override { RunLoop::main().perform(std::move(task)); }
 };
 
-// The concurrent queue: a fixed pool of threads, started on first use and never stopped.
+// The concurrent queue: a pool of threads started as tasks arrive, as many at work as the
+// machine has cores. A pool thread that waits in sync() does not count: another takes its
+// place, so that tasks waiting on tasks behind them on this queue never run out of threads.
+// Threads beyond that number end as those waits end; the others stay for the process.
 class GlobalQueue final : public DispatchQueue {
  public:
-  GlobalQueue() : DispatchQueue("global") {
-    const unsigned threadCount = std::max(2U, std::thread::hardware_concurrency());
-    for (unsigned index = 0; index < threadCount; ++index) {
-      std::thread([this] { work(); }).detach();
+  GlobalQueue()
+      : DispatchQueue("global"), width_(std::max(2U, std::thread::hardware_concurrency())) {}
+
+  void async(std::function<void()> task) override {
+    bool startThread = false;
+    {
+      const std::lock_guard lock(pool_.mutex);
+      pool_.tasks.push_back(std::move(task));
+      startThread = needsAnotherThread();
+    }
+    if (startThread) {
+      startWorker();
+    } else {
+      pool_.changed.notify_one();
     }
   }
 
-  void async(std::function<void()> task) override {
+  // Bracket a wait in sync() on one of the pool's own threads.
+  void willWait() {
+    bool startThread = false;
     {
-      const std::lock_guard lock(pending_.mutex);
-      pending_.tasks.push_back(std::move(task));
+      const std::lock_guard lock(pool_.mutex);
+      ++pool_.waitingThreads;
+      startThread = needsAnotherThread();
     }
-    pending_.taskAdded.notify_one();
+    if (startThread) startWorker();
+  }
+  void didWait() {
+    bool surplus = false;
+    {
+      const std::lock_guard lock(pool_.mutex);
+      --pool_.waitingThreads;
+      surplus = isSurplus();
+    }
+    // Idle threads that are now one too many end.
+    if (surplus) pool_.changed.notify_all();
   }
 
  private:
-  [[noreturn]] void work() {
+  // Under the lock. Counts the thread it asks for as started.
+  [[nodiscard]] bool needsAnotherThread() {
+    if (pool_.tasks.size() <= pool_.idleThreads || workingThreads() >= width_) return false;
+    ++pool_.threads;
+    return true;
+  }
+  [[nodiscard]] unsigned workingThreads() const { return pool_.threads - pool_.waitingThreads; }
+  [[nodiscard]] bool isSurplus() const { return workingThreads() > width_; }
+
+  void startWorker() {
+    std::thread([this] { work(); }).detach();
+  }
+
+  void work() {
     currentQueue = this;
+    std::unique_lock lock(pool_.mutex);
     for (;;) {
-      std::function<void()> task;
-      {
-        std::unique_lock lock(pending_.mutex);
-        pending_.taskAdded.wait(lock, [this] { return !pending_.tasks.empty(); });
-        task = std::move(pending_.tasks.front());
-        pending_.tasks.pop_front();
+      if (isSurplus()) {
+        --pool_.threads;
+        return;
       }
+      if (pool_.tasks.empty()) {
+        ++pool_.idleThreads;
+        pool_.changed.wait(lock, [this] { return !pool_.tasks.empty() || isSurplus(); });
+        --pool_.idleThreads;
+        continue;
+      }
+      auto task = std::move(pool_.tasks.front());
+      pool_.tasks.pop_front();
+      lock.unlock();
       task();
+      task = nullptr;
+      lock.lock();
     }
   }
 
-  struct Pending {
+  struct Pool {
     std::mutex mutex;
-    std::condition_variable taskAdded;
+    std::condition_variable changed;  // a task arrived, or a wait ended
     std::deque<std::function<void()>> tasks;
+    unsigned threads = 0;         // started and not ended
+    unsigned idleThreads = 0;     // waiting for a task
+    unsigned waitingThreads = 0;  // inside sync()
   };
-  Pending pending_;
+  const unsigned width_;
+  Pool pool_;
 };
+
+GlobalQueue& globalQueue() {
+  static GlobalQueue* instance = new GlobalQueue;
+  return *instance;
+}
 
 // A serial queue: one thread running its own run loop, so that code on the queue has a
 // current run loop for timers and deliveries. Every pending task holds the queue, so the
@@ -74,14 +131,14 @@ class GlobalQueue final : public DispatchQueue {
 class SerialQueue final : public DispatchQueue, public std::enable_shared_from_this<SerialQueue> {
  public:
   explicit SerialQueue(std::string label) : DispatchQueue(std::move(label)) {
-    std::promise<RunLoop*> started;
+    std::promise<std::shared_ptr<RunLoop>> started;
     auto startedLoop = started.get_future();
     thread_ = std::thread([this, started = std::move(started)]() mutable {
       currentQueue = this;
-      RunLoop& loop = RunLoop::current();
-      started.set_value(&loop);
+      const auto loop = RunLoop::current();
+      started.set_value(loop);
       // After run() returns the queue may be gone: nothing here touches it again.
-      loop.run();
+      loop->run();
     });
     loop_ = startedLoop.get();
   }
@@ -107,11 +164,12 @@ class SerialQueue final : public DispatchQueue, public std::enable_shared_from_t
   std::shared_ptr<DispatchQueue> keepAlive() override { return shared_from_this(); }
 
   std::thread thread_;
-  RunLoop* loop_ = nullptr;
+  std::shared_ptr<RunLoop> loop_;
 };
 
-// The one thread behind after(): it keeps delayed tasks by fire date and hands each to its
-// queue when platform::clock reaches it. On virtual time clock advances wake it.
+// The one thread behind after(): it keeps delayed tasks by fire time and hands each to its
+// queue when platform::clock's monotonic time reaches it. On virtual time clock advances
+// wake it.
 class DelayedDispatch {
  public:
   static DelayedDispatch& shared() {
@@ -120,11 +178,11 @@ class DelayedDispatch {
   }
 
   // `keepAlive` is held until the task is handed to `queue`.
-  void schedule(Date fireDate, DispatchQueue& queue, std::shared_ptr<DispatchQueue> keepAlive,
-                std::function<void()> task) {
+  void schedule(TimeInterval fireTime, DispatchQueue& queue,
+                std::shared_ptr<DispatchQueue> keepAlive, std::function<void()> task) {
     {
       const std::lock_guard lock(pending_.mutex);
-      pending_.entries.emplace(fireDate, Entry{&queue, std::move(keepAlive), std::move(task)});
+      pending_.entries.emplace(fireTime, Entry{&queue, std::move(keepAlive), std::move(task)});
       pending_.woken = true;
     }
     pending_.wakeUp.notify_one();
@@ -162,14 +220,14 @@ class DelayedDispatch {
     for (;;) {
       // Reset before the clock is read: an advance after that read sets it again.
       pending_.woken = false;
-      std::optional<Date> firstFireDate;
-      if (!pending_.entries.empty()) firstFireDate = pending_.entries.begin()->first;
+      std::optional<TimeInterval> firstFireTime;
+      if (!pending_.entries.empty()) firstFireTime = pending_.entries.begin()->first;
       lock.unlock();
-      const Date now = clock::now();
+      const TimeInterval now = clock::monotonicNow();
       const bool isVirtual = clock::isVirtual();
       lock.lock();
 
-      if (firstFireDate && *firstFireDate <= now) {
+      if (firstFireTime && *firstFireTime <= now) {
         // The first entry may have been joined by earlier ones meanwhile; any due one will do.
         auto first = pending_.entries.begin();
         Entry entry = std::move(first->second);
@@ -177,9 +235,8 @@ class DelayedDispatch {
         return entry;
       }
       const auto isWoken = [this] { return pending_.woken; };
-      if (firstFireDate && !isVirtual) {
-        const auto deadline =
-            runtime_detail::realTimeDeadline(firstFireDate->timeIntervalSinceDate(now));
+      if (firstFireTime && !isVirtual) {
+        const auto deadline = runtime_detail::realTimeDeadline(*firstFireTime - now);
         pending_.wakeUp.wait_until(lock, deadline, isWoken);
       } else {
         pending_.wakeUp.wait(lock, isWoken);
@@ -190,7 +247,7 @@ class DelayedDispatch {
   struct Pending {
     std::mutex mutex;
     std::condition_variable wakeUp;
-    std::multimap<Date, Entry> entries;  // equal dates keep the order they were scheduled in
+    std::multimap<TimeInterval, Entry> entries;  // equal times keep the order of scheduling
     bool woken = false;
   };
   Pending pending_;
@@ -203,10 +260,7 @@ DispatchQueue& DispatchQueue::main() {
   return *instance;
 }
 
-DispatchQueue& DispatchQueue::global() {
-  static GlobalQueue* instance = new GlobalQueue;
-  return *instance;
-}
+DispatchQueue& DispatchQueue::global() { return globalQueue(); }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::makeSerial(std::string label) {
   return std::make_shared<SerialQueue>(std::move(label));
@@ -220,7 +274,15 @@ DispatchQueue* DispatchQueue::current() {
 
 void DispatchQueue::sync(const std::function<void()>& task) {
   // The concurrent queue has other threads to run the task; a serial queue or main has not.
-  assert((!isCurrent() || this == &global()) && "sync() onto the queue running the caller would deadlock");
+  if (isCurrent() && this != &global()) {
+    reportBrokenThreadRule("sync() onto the queue running the caller would wait for itself");
+    // Reached only where broken rules are logged: run here rather than hang for good.
+    task();
+    return;
+  }
+  // A pool thread waiting here lends its place in the pool to another.
+  const bool onPoolThread = currentQueue == &globalQueue();
+  if (onPoolThread) globalQueue().willWait();
   std::mutex mutex;
   std::condition_variable finished;
   bool done = false;
@@ -231,12 +293,15 @@ void DispatchQueue::sync(const std::function<void()>& task) {
     done = true;
     finished.notify_one();
   });
-  std::unique_lock lock(mutex);
-  finished.wait(lock, [&] { return done; });
+  {
+    std::unique_lock lock(mutex);
+    finished.wait(lock, [&] { return done; });
+  }
+  if (onPoolThread) globalQueue().didWait();
 }
 
 void DispatchQueue::after(TimeInterval delay, std::function<void()> task) {
-  DelayedDispatch::shared().schedule(clock::now().addingTimeInterval(delay), *this, keepAlive(),
+  DelayedDispatch::shared().schedule(clock::monotonicNow() + delay, *this, keepAlive(),
                                      std::move(task));
 }
 

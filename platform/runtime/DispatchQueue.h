@@ -9,8 +9,9 @@
 namespace platform {
 
 // A queue of tasks: the main queue (run by the main thread's run loop), the global
-// concurrent queue (a small pool of threads) and serial queues (one thread each, which runs
-// its own run loop, so that anything delivered "on the run loop of the thread" reaches it).
+// concurrent queue (a pool of threads, which grows while its threads wait in sync()) and
+// serial queues (one thread each, which runs its own run loop, so that anything delivered
+// "on the run loop of the thread" reaches it).
 // async() never runs the task inline. Tasks are released as soon as they have run. Main and
 // global live for the process; a serial queue's pending tasks keep it alive until they ran.
 class DispatchQueue {
@@ -25,10 +26,10 @@ class DispatchQueue {
   virtual ~DispatchQueue() = default;
 
   virtual void async(std::function<void()> task) = 0;
-  // Runs the task on the queue and waits for it. Calling it from the queue's own thread
-  // (a serial queue or main) would deadlock and is a programming error.
+  // Runs the task on the queue and waits for it. Calling it from a task of the same serial
+  // queue, or main from main, breaks a thread rule: it could only wait for itself.
   void sync(const std::function<void()>& task);
-  // Queues the task once `delay` seconds of platform::clock time have passed.
+  // Queues the task once `delay` seconds of platform::clock's monotonic time have passed.
   void after(TimeInterval delay, std::function<void()> task);
 
   [[nodiscard]] bool isCurrent() const { return current() == this; }

@@ -1,7 +1,8 @@
 #include "platform/runtime/NotificationCenter.h"
 
 #include <algorithm>
-#include <atomic>
+
+#include "platform/runtime/DeliveryGate.h"
 
 namespace platform {
 
@@ -9,8 +10,9 @@ struct NotificationCenter::Observer {
   std::string name;
   const void* object;
   std::function<void(const Notification&)> block;
-  // Checked before every call, so that a removal during a post stops the later calls.
-  std::atomic<bool> active{true};
+  // Closed by the removal, which stops the later calls of a post under way and waits for
+  // those running.
+  DeliveryGate gate;
 
   [[nodiscard]] bool wants(const Notification& notification) const {
     return name == notification.name && (!object || object == notification.object);
@@ -40,7 +42,7 @@ Subscription NotificationCenter::addObserver(std::string name, const void* objec
                        weakObserver = std::weak_ptr<Observer>(observer)] {
     auto observer = weakObserver.lock();
     if (!observer) return;
-    observer->active = false;
+    observer->gate.close();
     auto observers = weakObservers.lock();
     if (!observers) return;
     const std::lock_guard lock(observers->mutex);
@@ -57,7 +59,7 @@ void NotificationCenter::post(const Notification& notification) {
     }
   }
   for (const auto& observer : receivers) {
-    if (observer->active) observer->block(notification);
+    observer->gate.pass([&] { observer->block(notification); });
   }
 }
 

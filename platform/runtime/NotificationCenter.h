@@ -21,7 +21,9 @@ struct Notification {
 
 // Delivers posted notifications to the observers of their name, synchronously on the
 // posting thread, in the order the observers registered. Thread-safe; an observer may post,
-// add or remove observers from inside its block. A removed observer is not called again.
+// add or remove observers from inside its block. Once its subscription is cancelled, an
+// observer is not called again and no call to it is running: the cancel waits for calls
+// under way on other threads.
 class NotificationCenter {
  public:
   [[nodiscard]] static NotificationCenter& defaultCenter();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -9,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/runtime/DeliveryGate.h"
 #include "platform/runtime/Subscription.h"
 
 namespace platform {
@@ -25,7 +25,9 @@ struct PropertyChange {
 // A property whose every set is reported to its observers, with the new and old value,
 // whether the value changed or not (the platform's key-value observing does the same).
 // get() and set() are safe from any thread: the value is copied under a lock, and observers
-// run on the setting thread after the lock is released, in the order they registered.
+// run on the setting thread after the lock is released, in the order they registered. Once
+// its subscription is cancelled, an observer is not called again and no call to it is
+// running: the cancel waits for calls under way on other threads.
 template <class T>
 class ObservedProperty {
  public:
@@ -50,7 +52,7 @@ class ObservedProperty {
     }
     const PropertyChange<T> change{std::move(newValue), std::move(oldValue)};
     for (const auto& entry : observers) {
-      if (entry->active) entry->observer(change);
+      entry->gate.pass([&] { entry->observer(change); });
     }
   }
 
@@ -62,7 +64,7 @@ class ObservedProperty {
     }
     if (initial == ObserveInitial::Yes) entry->observer(PropertyChange<T>{get(), std::nullopt});
     return Subscription([weakState = std::weak_ptr<State>(state_), entry] {
-      entry->active = false;
+      entry->gate.close();
       auto state = weakState.lock();
       if (!state) return;
       std::lock_guard lock(state->mutex);
@@ -74,7 +76,7 @@ class ObservedProperty {
   struct Entry {
     explicit Entry(Observer observer) : observer(std::move(observer)) {}
     Observer observer;
-    std::atomic<bool> active{true};
+    DeliveryGate gate;
   };
   struct State {
     explicit State(T initial) : value(std::move(initial)) {}

@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cassert>
 #include <utility>
 
 #include "platform/base/Clock.h"
 #include "platform/runtime/RealTimeDeadline.h"
+#include "platform/runtime/ThreadRules.h"
 #include "platform/runtime/Timer.h"
 
 namespace platform {
@@ -16,10 +16,11 @@ namespace {
 using runtime_detail::longestWait;
 using runtime_detail::realTimeDeadline;
 
-// Every loop ever made, so that a clock advance can wake them all.
+// Every loop alive, so that a clock advance can wake them all. Weak: a thread's loop goes
+// with the thread, and takes its entry with it.
 struct LoopRegistry {
   std::mutex mutex;
-  std::vector<RunLoop*> loops;
+  std::vector<std::weak_ptr<RunLoop>> loops;
 };
 
 LoopRegistry& loopRegistry() {
@@ -29,54 +30,72 @@ LoopRegistry& loopRegistry() {
 
 }  // namespace
 
-// Closes the calling thread's loop when the thread ends.
-struct RunLoop::ThreadExit {
-  RunLoop* loop;
-  ~ThreadExit() { loop->close(); }
+// The calling thread's hold on its loop: closes it when the thread ends.
+struct RunLoop::ThreadLoop {
+  std::shared_ptr<RunLoop> loop;
+  ~ThreadLoop() { loop->close(); }
 };
 
-RunLoop& RunLoop::main() {
-  static RunLoop* instance = &makeForThread(getpid());
+RunLoop& RunLoop::main() { return *sharedMain(); }
+
+const std::shared_ptr<RunLoop>& RunLoop::sharedMain() {
+  static const auto* instance = new std::shared_ptr<RunLoop>(makeForThread(getpid()));
   return *instance;
 }
 
-RunLoop& RunLoop::current() {
-  if (isMainThread()) return main();
-  thread_local ThreadExit threadLoop{&makeForThread(gettid())};
-  return *threadLoop.loop;
+std::shared_ptr<RunLoop> RunLoop::current() {
+  if (isMainThread()) return sharedMain();
+  thread_local const ThreadLoop threadLoop{makeForThread(gettid())};
+  return threadLoop.loop;
 }
 
 bool RunLoop::isMainThread() { return gettid() == getpid(); }
 
+std::size_t RunLoop::liveCount() {
+  LoopRegistry& registry = loopRegistry();
+  const std::lock_guard lock(registry.mutex);
+  return registry.loops.size();
+}
+
 RunLoop::RunLoop(pid_t ownerThread) : ownerThread_(ownerThread) {}
 
-RunLoop::~RunLoop() = default;
+RunLoop::~RunLoop() {
+  LoopRegistry& registry = loopRegistry();
+  const std::lock_guard lock(registry.mutex);
+  std::erase_if(registry.loops, [](const auto& loop) { return loop.expired(); });
+}
 
-RunLoop& RunLoop::makeForThread(pid_t ownerThread) {
+std::shared_ptr<RunLoop> RunLoop::makeForThread(pid_t ownerThread) {
   static const bool listening = [] {
     clock::addAdvanceListener([] { wakeAll(); });
     return true;
   }();
   (void)listening;
 
-  auto* loop = new RunLoop(ownerThread);
+  std::shared_ptr<RunLoop> loop(new RunLoop(ownerThread));
   LoopRegistry& registry = loopRegistry();
   const std::lock_guard lock(registry.mutex);
   registry.loops.push_back(loop);
-  return *loop;
+  return loop;
 }
 
 void RunLoop::wakeAll() {
-  std::vector<RunLoop*> loops;
+  std::vector<std::shared_ptr<RunLoop>> loops;
   {
     LoopRegistry& registry = loopRegistry();
     const std::lock_guard lock(registry.mutex);
-    loops = registry.loops;
+    for (const auto& weakLoop : registry.loops) {
+      if (auto loop = weakLoop.lock()) loops.push_back(std::move(loop));
+    }
   }
-  for (RunLoop* loop : loops) loop->wake();
+  // Released outside the lock: the last hold on an ended thread's loop may be one of these.
+  for (const auto& loop : loops) loop->wake();
 }
 
-bool RunLoop::isOwnThread() const { return gettid() == ownerThread_; }
+void RunLoop::requireOwnThread(std::source_location where) const {
+  if (gettid() == ownerThread_) return;
+  reportBrokenThreadRule("called off the run loop's own thread", where);
+}
 
 void RunLoop::perform(std::function<void()> task) {
   {
@@ -91,7 +110,7 @@ void RunLoop::perform(std::function<void()> task) {
 }
 
 void RunLoop::run() {
-  assert(isOwnThread() && "run() belongs to the loop's own thread");
+  requireOwnThread();
   // Saved and restored, so that a run() nested in a task hands control back to the outer one.
   const bool wasRunning = std::exchange(running_, true);
   while (!takeStopRequest()) (void)runOnce(longestWait);
@@ -99,7 +118,7 @@ void RunLoop::run() {
 }
 
 bool RunLoop::runOnce(TimeInterval timeout) {
-  assert(isOwnThread() && "runOnce() belongs to the loop's own thread");
+  requireOwnThread();
   if (runDueWork()) return true;
   if (timeout <= 0) return false;
   waitForWork(timeout);
@@ -116,7 +135,7 @@ void RunLoop::stop() {
 }
 
 void RunLoop::addTimer(std::shared_ptr<Timer> timer) {
-  assert(isOwnThread() && "a timer joins the run loop of the thread that schedules it");
+  requireOwnThread();
   timers_.push_back(std::move(timer));
 }
 
@@ -186,13 +205,13 @@ bool RunLoop::runQueuedTasks() {
 
 bool RunLoop::fireDueTimers() {
   if (timers_.empty()) return false;
-  const Date now = clock::now();
+  const TimeInterval now = clock::monotonicNow();
   std::vector<std::shared_ptr<Timer>> due;
   for (const auto& timer : timers_) {
-    if (timer->isValid() && timer->fireDate() <= now) due.push_back(timer);
+    if (timer->isValid() && timer->fireTime() <= now) due.push_back(timer);
   }
   std::stable_sort(due.begin(), due.end(),
-                   [](const auto& a, const auto& b) { return a->fireDate() < b->fireDate(); });
+                   [](const auto& a, const auto& b) { return a->fireTime() < b->fireTime(); });
   // Blocks may invalidate timers further down the list or schedule new ones, so timers_ is
   // not walked while they run.
   for (const auto& timer : due) {
@@ -202,21 +221,19 @@ bool RunLoop::fireDueTimers() {
   return !due.empty();
 }
 
-std::optional<Date> RunLoop::nextTimerFireDate() const {
-  std::optional<Date> next;
+std::optional<TimeInterval> RunLoop::nextTimerFireTime() const {
+  std::optional<TimeInterval> next;
   for (const auto& timer : timers_) {
-    if (timer->isValid() && (!next || timer->fireDate() < *next)) next = timer->fireDate();
+    if (timer->isValid() && (!next || timer->fireTime() < *next)) next = timer->fireTime();
   }
   return next;
 }
 
 void RunLoop::waitForWork(TimeInterval timeout) {
   TimeInterval wait = timeout;
-  // On virtual time a fire date is reached only through an advance, which wakes the loop.
+  // On virtual time a fire time is reached only through an advance, which wakes the loop.
   if (!clock::isVirtual()) {
-    if (const auto next = nextTimerFireDate()) {
-      wait = std::min(wait, next->timeIntervalSinceDate(clock::now()));
-    }
+    if (const auto next = nextTimerFireTime()) wait = std::min(wait, *next - clock::monotonicNow());
   }
   const auto deadline = realTimeDeadline(wait);
   std::unique_lock lock(inbox_.mutex);

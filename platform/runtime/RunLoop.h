@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <source_location>
 #include <vector>
 
 #include <sys/types.h>
@@ -18,17 +19,23 @@ class Timer;
 
 // A thread's event loop: it runs the tasks queued to it and fires its timers, and sleeps
 // when there is nothing due. Every thread has one, made on first use; the main thread's loop
-// drives every screen. perform() may be called from any thread; everything else only from
-// the loop's own thread. Timers follow platform::clock, virtual time included: on virtual time
-// a loop does not sleep until a fire date, every clock advance wakes it instead. When a
-// thread ends its loop closes: its timers are released and tasks performed later are dropped.
+// drives every screen and lives for the process. perform() may be called from any thread;
+// everything else only from the loop's own thread (a thread rule). Timers follow
+// platform::clock's monotonic time, virtual time included: on virtual time a loop does not
+// sleep until a fire date, every clock advance wakes it instead. When a thread ends its loop
+// closes (its timers are released, tasks performed later are dropped) and is freed once
+// nobody else holds it.
 class RunLoop {
  public:
   // The main thread's loop, callable from any thread.
   [[nodiscard]] static RunLoop& main();
-  // The calling thread's loop.
-  [[nodiscard]] static RunLoop& current();
+  // The calling thread's loop. Hold it to perform() onto the thread later: once the thread
+  // has ended, what it is handed is dropped.
+  [[nodiscard]] static std::shared_ptr<RunLoop> current();
   [[nodiscard]] static bool isMainThread();
+  // How many loops exist: those of the threads that used theirs and have not ended, and
+  // closed ones still held.
+  [[nodiscard]] static std::size_t liveCount();
 
   // Queues a task to run on this loop's thread, after the tasks queued before it.
   // Never runs it inline, even when called on the loop's own thread.
@@ -50,15 +57,14 @@ class RunLoop {
   ~RunLoop();
 
  private:
-  struct ThreadExit;
+  struct ThreadLoop;
 
   explicit RunLoop(pid_t ownerThread);
-  // Loops are never destroyed: a thread's loop outlives the thread, so that a late perform()
-  // from elsewhere finds a closed loop and drops the task instead of touching freed memory.
-  [[nodiscard]] static RunLoop& makeForThread(pid_t ownerThread);
+  [[nodiscard]] static const std::shared_ptr<RunLoop>& sharedMain();
+  [[nodiscard]] static std::shared_ptr<RunLoop> makeForThread(pid_t ownerThread);
   static void wakeAll();
 
-  [[nodiscard]] bool isOwnThread() const;
+  void requireOwnThread(std::source_location where = std::source_location::current()) const;
   void wake();
   void close();
   // Whether run() is active and asked to stop; runOnce() on its own ignores stop().
@@ -67,7 +73,7 @@ class RunLoop {
   [[nodiscard]] bool runDueWork();
   [[nodiscard]] bool runQueuedTasks();
   [[nodiscard]] bool fireDueTimers();
-  [[nodiscard]] std::optional<Date> nextTimerFireDate() const;
+  [[nodiscard]] std::optional<TimeInterval> nextTimerFireTime() const;
   void waitForWork(TimeInterval timeout);
 
   // What other threads hand to the loop; guarded by its mutex.

@@ -7,7 +7,9 @@ namespace platform {
 
 // Ownership of one registration (a notification observer, a property observer): the
 // registration ends when the subscription is cancelled, reset or destroyed. Move-only.
-// Cancelling is safe after the thing observed is gone.
+// Once cancel() returns the observer is not running and will not be called, so its owner
+// may go: a call under way on another thread is waited for (never hold, while cancelling,
+// anything that call waits for). Cancelling is safe after the thing observed is gone.
 class [[nodiscard]] Subscription {
  public:
   Subscription() = default;

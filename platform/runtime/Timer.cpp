@@ -18,7 +18,7 @@ constexpr TimeInterval shortestRepeatInterval = 0.0001;
 std::shared_ptr<Timer> Timer::scheduledTimer(TimeInterval interval, Repeats repeats,
                                              std::function<void(Timer&)> block) {
   auto timer = std::make_shared<Timer>(PassKey{}, interval, repeats, std::move(block));
-  RunLoop::current().addTimer(timer);
+  RunLoop::current()->addTimer(timer);
   return timer;
 }
 
@@ -26,7 +26,7 @@ Timer::Timer(PassKey, TimeInterval interval, Repeats repeats, std::function<void
     : interval_(repeats == Repeats::Yes ? std::max(interval, shortestRepeatInterval) : interval),
       repeats_(repeats),
       block_(std::move(block)),
-      fireDate_(clock::now().addingTimeInterval(std::max(interval, 0.0))) {}
+      fireTime_(clock::monotonicNow() + std::max(interval, 0.0)) {}
 
 void Timer::invalidate() {
   valid_ = false;
@@ -47,11 +47,11 @@ void Timer::fire() {
 
   // Whole intervals past now: a loop that was busy, or a large clock advance, gives one
   // firing rather than a burst of catch-up ones. Fired early by hand, the schedule stays.
-  const Date now = clock::now();
-  if (fireDate_ > now) return;
-  const double missedIntervals = std::floor(now.timeIntervalSinceDate(fireDate_) / interval_);
-  fireDate_ = fireDate_.addingTimeInterval((missedIntervals + 1) * interval_);
-  if (fireDate_ <= now) fireDate_ = fireDate_.addingTimeInterval(interval_);
+  const TimeInterval now = clock::monotonicNow();
+  if (fireTime_ > now) return;
+  const double missedIntervals = std::floor((now - fireTime_) / interval_);
+  fireTime_ += (missedIntervals + 1) * interval_;
+  if (fireTime_ <= now) fireTime_ += interval_;
 }
 
 }  // namespace platform

@@ -8,9 +8,9 @@
 namespace platform {
 
 // A timer on the run loop of the thread that scheduled it. The run loop keeps it until it
-// is invalidated; a timer that does not repeat invalidates itself after firing. Fire dates
-// follow platform::clock, so virtual time drives timers in tests. Use it on its run loop's
-// thread only.
+// is invalidated; a timer that does not repeat invalidates itself after firing. It waits by
+// platform::clock's monotonic time, so setting the wall clock neither delays nor hastens it,
+// and virtual time drives it in tests. Use it on its run loop's thread only.
 class Timer : public std::enable_shared_from_this<Timer> {
  public:
   enum class Repeats { No, Yes };
@@ -21,11 +21,12 @@ class Timer : public std::enable_shared_from_this<Timer> {
 
   void invalidate();
   [[nodiscard]] bool isValid() const { return valid_; }
-  [[nodiscard]] Date fireDate() const { return fireDate_; }
+  // When it fires next, on clock::monotonicNow()'s scale.
+  [[nodiscard]] TimeInterval fireTime() const { return fireTime_; }
   [[nodiscard]] TimeInterval timeInterval() const { return interval_; }
 
   // Runs the block now; a timer that does not repeat is then invalidated. Called by the
-  // run loop when the fire date has passed; a repeating timer moves its fire date on.
+  // run loop when its fire time has passed; a repeating timer moves its fire time on.
   void fire();
 
  private:
@@ -38,7 +39,7 @@ class Timer : public std::enable_shared_from_this<Timer> {
   TimeInterval interval_;
   Repeats repeats_;
   std::function<void(Timer&)> block_;
-  Date fireDate_;
+  TimeInterval fireTime_;
   bool valid_ = true;
 };
 

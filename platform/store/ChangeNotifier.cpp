@@ -63,7 +63,7 @@ Subscription ChangeNotifier::addBlock(std::function<void()> block) {
 
 void ChangeNotifier::scheduleDelivery() {
   if (deliveryPending_.exchange(true)) return;
-  loop_.perform([weak = weak_from_this()] {
+  loop_->perform([weak = weak_from_this()] {
     if (const auto self = weak.lock()) self->deliver();
   });
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/runtime/RunLoop.h"
 #include "platform/runtime/Subscription.h"
@@ -31,12 +32,13 @@ class ChangeNotifier : public std::enable_shared_from_this<ChangeNotifier> {
  private:
   using Block = std::shared_ptr<const std::function<void()>>;
 
-  explicit ChangeNotifier(RunLoop& loop) : loop_(loop) {}
+  explicit ChangeNotifier(std::shared_ptr<RunLoop> loop) : loop_(std::move(loop)) {}
   void scheduleDelivery();
   void deliver();
   [[nodiscard]] bool isRegistered(std::uint64_t id);
 
-  RunLoop& loop_;
+  // Held, so that a late commit finds the loop of an ended thread closed rather than gone.
+  const std::shared_ptr<RunLoop> loop_;
   std::atomic<bool> deliveryPending_ = false;
   struct Blocks {
     std::mutex mutex;

@@ -7,8 +7,8 @@
 #include "platform/base/Log.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/runtime/ThreadRules.h"
 #include "platform/runtime/Timer.h"
-#include "platform/ui/MainThread.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -29,7 +29,7 @@ Application& Application::sharedApplication() {
 }
 
 void Application::launch(std::shared_ptr<ApplicationDelegate> delegate) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   delegate_ = std::move(delegate);
   transitionTo(ApplicationState::Inactive);
   if (delegate_) (void)delegate_->didFinishLaunchingWithOptions(*this, {});
@@ -38,7 +38,7 @@ void Application::launch(std::shared_ptr<ApplicationDelegate> delegate) {
 }
 
 void Application::moveToBackground() {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (state_ == ApplicationState::Background) return;
   if (state_ == ApplicationState::Active) {
     performStep(ApplicationState::Inactive, &ApplicationDelegate::applicationWillResignActive,
@@ -49,7 +49,7 @@ void Application::moveToBackground() {
 }
 
 void Application::moveToForeground() {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (state_ == ApplicationState::Active) return;
   if (state_ == ApplicationState::Background) {
     performStep(ApplicationState::Inactive, &ApplicationDelegate::applicationWillEnterForeground,
@@ -59,7 +59,7 @@ void Application::moveToForeground() {
 }
 
 void Application::terminate() {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (terminated_) return;
   terminated_ = true;
   if (delegate_) delegate_->applicationWillTerminate(*this);
@@ -68,7 +68,7 @@ void Application::terminate() {
 }
 
 void Application::scheduleLocalNotification(LocalNotification notification) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   const Date now = clock::now();
   const TimeInterval delay = std::max(0.0, notification.fireDate.value_or(now).timeIntervalSinceDate(now));
   auto timer = Timer::scheduledTimer(delay, Timer::Repeats::No,
@@ -93,12 +93,12 @@ void Application::deliverLocalNotification(const Timer& timer) {
 }
 
 void Application::registerUserNotificationSettings(UserNotificationSettings settings) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   notificationSettingsRequests_.push_back(settings);
 }
 
 void Application::setKeyWindow(WindowKey, std::shared_ptr<Window> window) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (!window) return;
   if (std::find(windows_.begin(), windows_.end(), window) == windows_.end()) windows_.push_back(window);
   keyWindow_ = window;

@@ -8,8 +8,8 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/Path.h"
+#include "platform/runtime/ThreadRules.h"
 #include "platform/storage/Bundle.h"
-#include "platform/ui/MainThread.h"
 #include "platform/ui/PngHeader.h"
 
 namespace platform {
@@ -41,7 +41,7 @@ Image::Image(std::string name, std::string path, Size size)
     : name_(std::move(name)), path_(std::move(path)), size_(size) {}
 
 std::shared_ptr<Image> Image::imageNamed(std::string_view name) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   static auto* cache = new std::map<std::string, std::shared_ptr<Image>, std::less<>>();
   if (const auto found = cache->find(name); found != cache->end()) return found->second;
   auto image = loadImage(name);

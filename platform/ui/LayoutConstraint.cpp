@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "platform/base/Log.h"
-#include "platform/ui/MainThread.h"
+#include "platform/runtime/ThreadRules.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -63,7 +63,7 @@ void LayoutConstraint::deactivateConstraints(const std::vector<std::shared_ptr<L
 }
 
 void LayoutConstraint::setActive(bool active) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (active == isActive()) return;
   if (!active) {
     const auto holder = holder_.lock();
@@ -88,7 +88,7 @@ void LayoutConstraint::setActive(bool active) {
 }
 
 void LayoutConstraint::setConstant(double constant) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   constant_ = constant;
   if (isActive()) setItemsNeedLayout();
 }

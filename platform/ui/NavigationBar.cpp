@@ -1,12 +1,12 @@
 #include "platform/ui/NavigationBar.h"
 
-#include "platform/ui/MainThread.h"
+#include "platform/runtime/ThreadRules.h"
 #include "platform/ui/NavigationItem.h"
 
 namespace platform {
 
 void NavigationBar::setTopItem(std::shared_ptr<NavigationItem> item) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   topItem_ = std::move(item);
 }
 

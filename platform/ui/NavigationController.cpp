@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "platform/ui/MainThread.h"
+#include "platform/runtime/ThreadRules.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/View.h"
 
@@ -13,7 +13,7 @@ NavigationController::NavigationController(MakeKey key) : ViewController(key), n
 
 void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers,
                                               bool animated) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   std::erase(controllers, nullptr);
   const auto formerTop = topViewController();
   for (const auto& controller : controllers) addChildViewController(controller);
@@ -23,7 +23,7 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
 }
 
 void NavigationController::pushViewController(std::shared_ptr<ViewController> controller, bool animated) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (!controller) return;
   const bool inStack = std::find(viewControllers_.begin(), viewControllers_.end(), controller) != viewControllers_.end();
   assert(!inStack && "a view controller is pushed once");
@@ -35,7 +35,7 @@ void NavigationController::pushViewController(std::shared_ptr<ViewController> co
 }
 
 std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(bool animated) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (viewControllers_.size() < 2) return nullptr;
   auto popped = viewControllers_.back();
   viewControllers_.pop_back();
@@ -45,7 +45,7 @@ std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(
 }
 
 void NavigationController::popToRootViewControllerAnimated(bool animated) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (viewControllers_.size() < 2) return;
   const auto formerTop = topViewController();
   viewControllers_.resize(1);

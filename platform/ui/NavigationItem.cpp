@@ -1,11 +1,11 @@
 #include "platform/ui/NavigationItem.h"
 
-#include "platform/ui/MainThread.h"
+#include "platform/runtime/ThreadRules.h"
 
 namespace platform {
 
 void NavigationItem::setTitle(std::optional<std::string> title) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   title_ = std::move(title);
 }
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/ui/MainThread.h"
+#include "platform/runtime/ThreadRules.h"
 
 namespace platform {
 
@@ -17,13 +17,13 @@ Data bytesOf(const std::string& text) { return Data(text.begin(), text.end()); }
 Pasteboard::Pasteboard(MakeKey /*key*/, std::string name) : name_(std::move(name)) {}
 
 std::shared_ptr<Pasteboard> Pasteboard::generalPasteboard() {
-  ui_detail::assertMainThread();
+  requireMainThread();
   static const auto* general = new std::shared_ptr<Pasteboard>(make<Pasteboard>("general"));
   return *general;
 }
 
 std::shared_ptr<Pasteboard> Pasteboard::withName(const std::string& name, Create create) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   // Kept for the life of the process, like the pasteboards in it.
   static auto* named = new std::map<std::string, std::shared_ptr<Pasteboard>>();
   if (const auto found = named->find(name); found != named->end()) return found->second;
@@ -48,14 +48,14 @@ std::optional<URL> Pasteboard::url() const {
 void Pasteboard::setURL(const URL& url) { setData(bytesOf(url.absoluteString()), urlType); }
 
 std::optional<Data> Pasteboard::dataForPasteboardType(const std::string& type) const {
-  ui_detail::assertMainThread();
+  requireMainThread();
   const auto found = item_.find(type);
   if (found == item_.end()) return std::nullopt;
   return found->second;
 }
 
 void Pasteboard::setData(Data data, const std::string& forPasteboardType) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   item_ = {{forPasteboardType, std::move(data)}};
   ++changeCount_;
 }

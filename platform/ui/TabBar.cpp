@@ -1,12 +1,12 @@
 #include "platform/ui/TabBar.h"
 
-#include "platform/ui/MainThread.h"
+#include "platform/runtime/ThreadRules.h"
 #include "platform/ui/TabBarButton.h"
 
 namespace platform {
 
 void TabBar::setItems(std::vector<std::shared_ptr<TabBarItem>> items) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   for (const auto& button : buttons_) button->removeFromSuperview();
   buttons_.clear();
   items_ = std::move(items);
@@ -20,7 +20,7 @@ void TabBar::setItems(std::vector<std::shared_ptr<TabBarItem>> items) {
 }
 
 void TabBar::setSelectedIndex(std::optional<std::size_t> index) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (index && *index >= items_.size()) index.reset();
   selectedIndex_ = index;
   for (std::size_t position = 0; position < buttons_.size(); ++position) {

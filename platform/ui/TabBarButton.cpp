@@ -1,6 +1,6 @@
 #include "platform/ui/TabBarButton.h"
 
-#include "platform/ui/MainThread.h"
+#include "platform/runtime/ThreadRules.h"
 #include "platform/ui/TabBarItem.h"
 
 namespace platform {
@@ -10,7 +10,7 @@ TabBarButton::TabBarButton(MakeKey key, std::shared_ptr<TabBarItem> item) : View
 }
 
 void TabBarButton::setSelected(bool selected) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   selected_ = selected;
 }
 

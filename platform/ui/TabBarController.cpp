@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/ui/MainThread.h"
+#include "platform/runtime/ThreadRules.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/View.h"
@@ -12,7 +12,7 @@ namespace platform {
 TabBarController::TabBarController(MakeKey key) : ViewController(key), tabBar_(make<TabBar>()) {}
 
 void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   std::erase(controllers, nullptr);
   const auto formerSelected = selectedViewController();
   for (const auto& controller : controllers) addChildViewController(controller);
@@ -24,7 +24,7 @@ void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewContro
 }
 
 void TabBarController::setSelectedIndex(std::size_t index) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (index >= viewControllers_.size() || index == selectedIndex_) return;
   const auto formerSelected = selectedViewController();
   selectedIndex_ = index;
@@ -36,12 +36,12 @@ std::shared_ptr<ViewController> TabBarController::selectedViewController() const
 }
 
 void TabBarController::setDelegate(std::weak_ptr<TabBarControllerDelegate> delegate) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   delegate_ = std::move(delegate);
 }
 
 void TabBarController::tapTabBarItemAtIndex(std::size_t index) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (index >= viewControllers_.size()) return;
   const auto controller = viewControllers_[index];
   const auto delegate = delegate_.lock();

@@ -1,6 +1,6 @@
 #include "platform/ui/TabBarItem.h"
 
-#include "platform/ui/MainThread.h"
+#include "platform/runtime/ThreadRules.h"
 
 namespace platform {
 
@@ -8,17 +8,17 @@ TabBarItem::TabBarItem(std::string title, std::shared_ptr<Image> image, int tag)
     : title_(std::move(title)), image_(std::move(image)), tag_(tag) {}
 
 void TabBarItem::setTitle(std::string title) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   title_ = std::move(title);
 }
 
 void TabBarItem::setSelectedImage(std::shared_ptr<Image> image) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   selectedImage_ = std::move(image);
 }
 
 void TabBarItem::setBadgeValue(std::optional<std::string> badgeValue) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   badgeValue_ = std::move(badgeValue);
 }
 

@@ -1,17 +1,17 @@
 #include "platform/ui/TextField.h"
 
 #include "platform/runtime/NotificationCenter.h"
-#include "platform/ui/MainThread.h"
+#include "platform/runtime/ThreadRules.h"
 
 namespace platform {
 
 void TextField::setText(std::string text) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   text_ = std::move(text);
 }
 
 void TextField::setPlaceholder(std::string placeholder) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   placeholder_ = std::move(placeholder);
 }
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/runtime/ThreadRules.h"
 #include "platform/ui/ConstraintSolver.h"
 #include "platform/ui/LayoutConstraint.h"
-#include "platform/ui/MainThread.h"
 #include "platform/ui/TypeName.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -17,7 +17,7 @@ View::View(MakeKey /*key*/, Rect frame) : frame_(frame) {}
 View::~View() = default;
 
 void View::setFrame(Rect frame) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   const bool resized = frame.size != frame_.size;
   frame_ = frame;
   if (resized) setNeedsLayout();
@@ -32,7 +32,7 @@ void View::insertSubviewAtIndex(std::shared_ptr<View> view, std::size_t index) {
 }
 
 void View::adoptSubview(std::shared_ptr<View> view, std::size_t index) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (!view) return;
   assert(!isDescendantOfView(*view) && "a view is added neither to itself nor inside itself");
   if (isDescendantOfView(*view)) return;
@@ -48,7 +48,7 @@ void View::adoptSubview(std::shared_ptr<View> view, std::size_t index) {
 }
 
 void View::removeFromSuperview() {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (superview_.expired()) return;
   // The superview may hold the last reference.
   const auto self = shared_from_this();
@@ -89,7 +89,7 @@ bool View::isDescendantOfView(const View& view) const {
 }
 
 void View::setTag(int tag) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   tag_ = tag;
 }
 
@@ -102,17 +102,17 @@ std::shared_ptr<View> View::viewWithTag(int tag) {
 }
 
 void View::setHidden(bool hidden) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   hidden_ = hidden;
 }
 
 void View::setAlpha(double alpha) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   alpha_ = alpha;
 }
 
 void View::setBackgroundColor(std::optional<Color> color) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   backgroundColor_ = color;
 }
 
@@ -136,7 +136,7 @@ void View::windowDidChange(const std::shared_ptr<Window>& formerWindow) {
 }
 
 void View::setTranslatesAutoresizingMaskIntoConstraints(bool translates) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (translates == translatesAutoresizingMask_) return;
   translatesAutoresizingMask_ = translates;
   if (const auto superview = this->superview()) superview->setNeedsLayout();
@@ -145,13 +145,13 @@ void View::setTranslatesAutoresizingMaskIntoConstraints(bool translates) {
 EdgeInsets View::safeAreaInsets() const { return ui_detail::safeAreaInsets(*this); }
 
 void View::setNeedsLayout() {
-  ui_detail::assertMainThread();
+  requireMainThread();
   needsLayout_ = true;
   if (auto window = this->window()) window->scheduleLayoutPass();
 }
 
 void View::layoutIfNeeded() {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (needsLayout_) {
     needsLayout_ = false;
     layoutSubviews();
@@ -163,7 +163,7 @@ void View::layoutIfNeeded() {
 }
 
 bool View::becomeFirstResponder() {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (!canBecomeFirstResponder()) return false;
   const auto window = this->window();
   if (!window) return false;
@@ -176,7 +176,7 @@ bool View::becomeFirstResponder() {
 }
 
 bool View::resignFirstResponder() {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (const auto window = this->window(); window && window->firstResponder().get() == this) {
     window->firstResponder_.reset();
     didResignFirstResponder();

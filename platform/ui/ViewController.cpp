@@ -5,8 +5,8 @@
 
 #include "platform/base/Log.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/ThreadRules.h"
 #include "platform/ui/AppearanceTransition.h"
-#include "platform/ui/MainThread.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
@@ -35,7 +35,7 @@ ViewController::ViewController(MakeKey /*key*/) {}
 ViewController::~ViewController() = default;
 
 std::shared_ptr<View> ViewController::view() {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (view_) return view_;
   loadView();
   assert(view_ && "loadView() sets a view");
@@ -45,7 +45,7 @@ std::shared_ptr<View> ViewController::view() {
 }
 
 void ViewController::setView(std::shared_ptr<View> view) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (view_) view_->viewController_.reset();
   view_ = std::move(view);
   if (view_) view_->viewController_ = weak_from_this();
@@ -58,7 +58,7 @@ void ViewController::loadView() {
 }
 
 void ViewController::beginAppearanceTransition(bool isAppearing, bool animated) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   const auto moving = isAppearing ? AppearanceState::Appearing : AppearanceState::Disappearing;
   const auto settled = isAppearing ? AppearanceState::Appeared : AppearanceState::Disappeared;
   if (appearanceState_ == moving || appearanceState_ == settled) return;
@@ -73,7 +73,7 @@ void ViewController::beginAppearanceTransition(bool isAppearing, bool animated) 
 }
 
 void ViewController::endAppearanceTransition() {
-  ui_detail::assertMainThread();
+  requireMainThread();
   switch (appearanceState_) {
     case AppearanceState::Appearing:
       appearanceState_ = AppearanceState::Appeared;
@@ -104,7 +104,7 @@ std::vector<std::shared_ptr<ViewController>> ViewController::showingChildren() c
 }
 
 void ViewController::setTitle(std::optional<std::string> title) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   title_ = std::move(title);
   navigationItem()->setTitle(title_);
   if (tabBarItem_ && title_) tabBarItem_->setTitle(*title_);
@@ -124,7 +124,7 @@ std::shared_ptr<TabBarItem> ViewController::tabBarItem() {
 }
 
 void ViewController::setTabBarItem(std::shared_ptr<TabBarItem> item) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   tabBarItem_ = std::move(item);
   if (const auto tabs = std::dynamic_pointer_cast<TabBarController>(parentViewController())) {
     tabs->tabBarItemsDidChange();
@@ -156,7 +156,7 @@ bool ViewController::containsController(const ViewController& controller) const 
 }
 
 void ViewController::addChildViewController(std::shared_ptr<ViewController> child) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (!child) return;
   assert(!child->containsController(*this) && "a child is neither its parent nor one of the parent's ancestors");
   if (child->containsController(*this)) return;
@@ -167,7 +167,7 @@ void ViewController::addChildViewController(std::shared_ptr<ViewController> chil
 }
 
 void ViewController::removeFromParentViewController() {
-  ui_detail::assertMainThread();
+  requireMainThread();
   const auto parent = parent_.lock();
   if (!parent) return;
   // The parent may hold the last reference.
@@ -205,7 +205,7 @@ ViewController& ViewController::presentationContext() const {
 
 void ViewController::presentViewController(std::shared_ptr<ViewController> controller, bool animated,
                                            std::function<void()> completion) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (!controller) return;
   auto& context = presentationContext();
   const auto refuse = [&](const char* reason) {
@@ -238,7 +238,7 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
 }
 
 void ViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   auto& context = presentationContext();
   if (!context.presented_) {
     if (const auto presenter = context.presenting_.lock()) {

@@ -4,9 +4,9 @@
 
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/NotificationCenter.h"
+#include "platform/runtime/ThreadRules.h"
 #include "platform/ui/AppearanceTransition.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/MainThread.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform {
@@ -14,7 +14,7 @@ namespace platform {
 Window::Window(MakeKey key, Rect frame) : View(key, frame) { View::setHidden(true); }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (controller == rootViewController_) return;
   auto former = std::exchange(rootViewController_, controller);
   const auto host = isHidden() ? ui_detail::HostAppearance::Hidden : ui_detail::HostAppearance::Shown;
@@ -31,7 +31,7 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
 }
 
 void Window::makeKeyAndVisible() {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (!isKeyWindow()) {
     Application::sharedApplication().setKeyWindow({}, std::static_pointer_cast<Window>(shared_from_this()));
     NotificationCenter::defaultCenter().post(didBecomeKeyNotification, this);
@@ -42,7 +42,7 @@ void Window::makeKeyAndVisible() {
 bool Window::isKeyWindow() const { return Application::sharedApplication().keyWindow().get() == this; }
 
 void Window::setHidden(bool hidden) {
-  ui_detail::assertMainThread();
+  requireMainThread();
   if (hidden == isHidden()) return;
   const auto frontmost = frontmostViewController();
   if (frontmost) frontmost->beginAppearanceTransition(!hidden, false);

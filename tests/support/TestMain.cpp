@@ -1,6 +1,7 @@
 // The entry point of every test program: each test process gets an app home of its own
 // (VEXMO_HOME), removed when the tests end. A child step started by runChildStep() inherits
 // its parent's home instead, which is how a test restarts the app on the same files.
+// A call on the wrong thread stops every test program at once.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -8,9 +9,11 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/runtime/ThreadRules.h"
 #include "tests/support/ChildProcess.h"
 
 int main(int argc, char** argv) {
+  platform::setBrokenThreadRuleAction(platform::BrokenThreadRuleAction::Abort);
   int childStatus = 0;
   if (testsupport::runChildStepIfRequested(childStatus)) {
     std::fflush(stdout);

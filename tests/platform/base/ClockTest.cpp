@@ -27,6 +27,22 @@ TEST(ClockTest, VirtualTimeMovesOnlyThroughAdvance) {
   EXPECT_EQ(clock::now(), Date{1002.5});
 }
 
+TEST(ClockTest, SettingTheWallClockMovesNowButNotTheMonotonicClock) {
+  const Date wallBefore = clock::now();
+  const TimeInterval monotonicBefore = clock::monotonicNow();
+  clock::stepWallClock(-3600);
+  EXPECT_NEAR(clock::now().timeIntervalSinceDate(wallBefore), -3600, 2.0);
+  EXPECT_GE(clock::monotonicNow(), monotonicBefore);
+  EXPECT_LT(clock::monotonicNow() - monotonicBefore, 2.0);
+
+  clock::useVirtualTime(Date{1000});
+  EXPECT_EQ(clock::monotonicNow(), 0);
+  clock::stepWallClock(50);
+  clock::advance(5);
+  EXPECT_EQ(clock::now(), Date{1055});
+  EXPECT_EQ(clock::monotonicNow(), 5);
+}
+
 // Listeners live for the process, so what they record is shared, never a local.
 // They read the clock themselves, which also shows advance() calls them unlocked.
 TEST(ClockTest, AdvanceCallsEveryListenerWithTheNewTime) {

@@ -3,8 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -103,16 +106,33 @@ TEST(DispatchQueueTest, DroppedSerialQueueStillRunsItsPendingTasks) {
   EXPECT_TRUE(runMainLoopUntil([&] { return ran == 2 && weakQueue.expired(); }));
 }
 
+TEST(DispatchQueueTest, SerialQueuesRunLoopGoesWithTheQueue) {
+  drainMainLoop();  // so that the main loop, which the wait below runs, is counted already
+  const std::size_t liveBefore = RunLoop::liveCount();
+  auto queue = DispatchQueue::makeSerial("short-lived");
+  queue->sync([] {});
+  EXPECT_EQ(RunLoop::liveCount(), liveBefore + 1);
+  queue.reset();
+  // The queue's own thread may hold it a moment longer, until its last task is released.
+  EXPECT_TRUE(runMainLoopUntil([&] { return RunLoop::liveCount() == liveBefore; }))
+      << RunLoop::liveCount() - liveBefore << " run loop left behind";
+}
+
 TEST(DispatchQueueTest, GlobalQueueRunsTasksConcurrently) {
   std::mutex mutex;
   std::condition_variable changed;
   int started = 0;
   std::atomic<int> sawBoth = 0;
   const auto meetTheOther = [&] {
-    std::unique_lock lock(mutex);
-    ++started;
-    changed.notify_all();
-    if (changed.wait_for(lock, std::chrono::seconds(10), [&] { return started == 2; })) ++sawBoth;
+    bool met = false;
+    {
+      std::unique_lock lock(mutex);
+      ++started;
+      changed.notify_all();
+      met = changed.wait_for(lock, std::chrono::seconds(10), [&] { return started == 2; });
+    }
+    // Counted only once the lock is released: the test may end as soon as both are counted.
+    if (met) ++sawBoth;
   };
   DispatchQueue::global().async(meetTheOther);
   DispatchQueue::global().async(meetTheOther);
@@ -138,6 +158,37 @@ TEST(DispatchQueueTest, SyncRunsTheTaskOnTheQueueAndWaitsForIt) {
   EXPECT_TRUE(ranOnMain);
 }
 
+TEST(DispatchQueueTest, SyncFromMorePoolTasksThanThePoolHasThreadsFinishes) {
+  // Each task waits in sync() for a task queued behind all the others; a pool that kept its
+  // threads to the number of cores would have all of them waiting and none left to run it.
+  const int taskCount = 2 * static_cast<int>(std::thread::hardware_concurrency()) + 4;
+  const auto serial = DispatchQueue::makeSerial("between");
+  struct Row {
+    const char* name;
+    std::function<void()> waitInSync;
+  };
+  const std::vector<Row> rows = {
+      {"onto the global queue", [] { DispatchQueue::global().sync([] {}); }},
+      {"onto a serial queue that syncs onto the global queue",
+       [serial] { serial->sync([] { DispatchQueue::global().sync([] {}); }); }},
+  };
+  for (const auto& row : rows) {
+    std::promise<void> allQueued;
+    const auto queued = allQueued.get_future().share();
+    const auto finished = std::make_shared<std::atomic<int>>(0);
+    for (int index = 0; index < taskCount; ++index) {
+      DispatchQueue::global().async([queued, finished, waitInSync = row.waitInSync] {
+        queued.wait();
+        waitInSync();
+        ++*finished;
+      });
+    }
+    allQueued.set_value();
+    EXPECT_TRUE(runMainLoopUntil([&] { return *finished == taskCount; }, 10))
+        << row.name << ": " << *finished << " of " << taskCount << " tasks finished";
+  }
+}
+
 TEST(DispatchQueueTest, SyncOntoTheGlobalQueueFromItsOwnTaskRunsOnAnotherThreadOfIt) {
   // Only queues that run one task at a time would deadlock here; the pool has others free.
   std::atomic<bool> ranOnGlobal = false;
@@ -160,6 +211,22 @@ TEST(DispatchQueueTest, AfterHandsTheTaskOverOnceVirtualTimeReachesTheDelay) {
   clock::advance(5);
   ASSERT_TRUE(runMainLoopUntil([&] { return ran.size() == 2; }));
   EXPECT_EQ(ran, (std::vector<int>{5, 10}));
+}
+
+TEST(DispatchQueueTest, SettingTheWallClockNeitherHastensNorDelaysAfter) {
+  clock::useVirtualTime(Date{5000});
+  std::vector<std::string> ran;
+  DispatchQueue::main().after(10, [&] { ran.push_back("after 10 s"); });
+  clock::stepWallClock(3600);
+  // Handed over in time order: had the wall clock made the first one due, it would run first.
+  DispatchQueue::main().after(0, [&] { ran.push_back("at once"); });
+  ASSERT_TRUE(runMainLoopUntil([&] { return !ran.empty(); }));
+  EXPECT_EQ(ran, std::vector<std::string>{"at once"}) << "the wall clock set forward hastened it";
+
+  clock::stepWallClock(-7200);
+  clock::advance(10);
+  EXPECT_TRUE(runMainLoopUntil([&] { return ran.size() == 2; }))
+      << "the wall clock set back held it";
 }
 
 TEST(DispatchQueueTest, AfterKeepsASerialQueueAliveUntilItHandsTheTaskOver) {

@@ -107,19 +107,35 @@ TEST(RunLoopTest, StopAsksRunOnlyAndLeavesRunOnceWhole) {
 }
 
 TEST(RunLoopTest, EachThreadHasItsOwnLoopWhichClosesWhenTheThreadEnds) {
-  RunLoop* threadLoop = nullptr;
+  std::shared_ptr<RunLoop> threadLoop;
   std::thread thread([&] {
-    threadLoop = &RunLoop::current();
-    EXPECT_EQ(threadLoop, &RunLoop::current());
+    threadLoop = RunLoop::current();
+    EXPECT_EQ(threadLoop, RunLoop::current());
   });
   thread.join();
   ASSERT_NE(threadLoop, nullptr);
-  EXPECT_NE(threadLoop, &RunLoop::main());
-  EXPECT_EQ(&RunLoop::current(), &RunLoop::main());
+  EXPECT_NE(threadLoop.get(), &RunLoop::main());
+  EXPECT_EQ(RunLoop::current().get(), &RunLoop::main());
 
   std::atomic<bool> released = false;
   threadLoop->perform([flag = std::make_shared<ReleaseFlag>(released)] { (void)flag; });
   EXPECT_TRUE(released) << "a task performed on the loop of an ended thread was kept";
+}
+
+TEST(RunLoopTest, ThreadLoopsEndWithTheirThreads) {
+  const std::size_t liveBefore = RunLoop::liveCount();
+  // Many short threads, a few at a time, as a busy program runs them. The count is exact, so
+  // a few hundred show a leak as well as any number: thread starts are slow under sanitizers.
+  constexpr int batches = 50;
+  constexpr int threadsPerBatch = 8;
+  for (int batch = 0; batch < batches; ++batch) {
+    std::vector<std::thread> threads;
+    for (int index = 0; index < threadsPerBatch; ++index) {
+      threads.emplace_back([] { RunLoop::current()->perform([] {}); });
+    }
+    for (auto& thread : threads) thread.join();
+  }
+  EXPECT_EQ(RunLoop::liveCount(), liveBefore) << "run loops outlived their threads";
 }
 
 }  // namespace

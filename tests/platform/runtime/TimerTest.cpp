@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -40,7 +41,7 @@ TEST_F(VirtualTimeTimerTest, FiresOnceOnlyAfterTheClockReachesItsFireDate) {
   auto timer = Timer::scheduledTimer(
       10, Timer::Repeats::No,
       [&, flag = std::make_shared<ReleaseFlag>(released)](Timer&) { ++firings; });
-  EXPECT_EQ(timer->fireDate(), start.addingTimeInterval(10));
+  EXPECT_EQ(timer->fireTime(), clock::monotonicNow() + 10);
 
   advance(9.5);
   EXPECT_EQ(firings, 0);
@@ -57,13 +58,14 @@ TEST_F(VirtualTimeTimerTest, RepeatingTimerSkipsMissedIntervalsInsteadOfCatching
   int firings = 0;
   auto timer = Timer::scheduledTimer(1, Timer::Repeats::Yes, [&](Timer&) { ++firings; });
 
+  const TimeInterval scheduledAt = clock::monotonicNow();
   advance(1);
   EXPECT_EQ(firings, 1);
-  EXPECT_EQ(timer->fireDate(), start.addingTimeInterval(2));
+  EXPECT_EQ(timer->fireTime(), scheduledAt + 2);
 
-  advance(3.5);  // now start + 4.5: three fire dates passed
+  advance(3.5);  // 4.5 s on: three fire times passed
   EXPECT_EQ(firings, 2);
-  EXPECT_EQ(timer->fireDate(), start.addingTimeInterval(5));
+  EXPECT_EQ(timer->fireTime(), scheduledAt + 5);
   EXPECT_TRUE(timer->isValid());
 }
 
@@ -109,10 +111,32 @@ TEST_F(VirtualTimeTimerTest, TimerInvalidatedByAnEarlierOneInTheSamePassDoesNotF
   EXPECT_EQ(fired, std::vector<int>{1});
 }
 
+TEST_F(VirtualTimeTimerTest, SettingTheWallClockNeitherHastensNorDelaysATimer) {
+  int firings = 0;
+  auto timer = Timer::scheduledTimer(10, Timer::Repeats::No, [&](Timer&) { ++firings; });
+
+  clock::stepWallClock(3600);
+  advance(9);
+  EXPECT_EQ(firings, 0) << "a wall clock set forward fired the timer early";
+  clock::stepWallClock(-7200);
+  advance(1);
+  EXPECT_EQ(firings, 1) << "a wall clock set back held the timer";
+}
+
 TEST(RealTimeTimerTest, FiresWhileTheLoopWaits) {
   bool fired = false;
   auto timer = Timer::scheduledTimer(0.01, Timer::Repeats::No, [&](Timer&) { fired = true; });
   EXPECT_TRUE(runMainLoopUntil([&] { return fired; }));
+}
+
+TEST(RealTimeTimerTest, FiresOnTimeWhenTheWallClockIsSetBackWhileItWaits) {
+  bool fired = false;
+  auto timer = Timer::scheduledTimer(0.05, Timer::Repeats::No, [&](Timer&) { fired = true; });
+  clock::stepWallClock(-3600);
+  // Long waits: the loop must wake for the timer by itself.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!fired && std::chrono::steady_clock::now() < giveUp) (void)RunLoop::main().runOnce(30);
+  EXPECT_TRUE(fired);
 }
 
 }  // namespace
