@@ -25,6 +25,7 @@
 #include "platform/ui/TabBarItem.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "tests/support/OfflineConfiguration.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ static_assert(!std::is_default_constructible_v<AppDelegate> && !std::is_default_
               !std::is_constructible_v<KLWebViewController, std::optional<platform::URL>>);
 
 std::shared_ptr<AppDelegate> launchApp() {
+  testsupport::keepConfigurationServiceOnLoopback();
   auto delegate = platform::make<AppDelegate>();
   platform::Application::sharedApplication().launch(delegate);
   return delegate;
@@ -113,6 +115,7 @@ TEST(AppLaunch, RunsItsStepsInOrder) {
   observe(platform::Application::didFinishLaunchingNotification, windowState);
   observe(platform::Application::didBecomeActiveNotification, windowState);
 
+  testsupport::keepConfigurationServiceOnLoopback();
   platform::Application::sharedApplication().launch(delegate);
 
   EXPECT_EQ(steps, (std::vector<std::string>{

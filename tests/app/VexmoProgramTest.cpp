@@ -2,10 +2,12 @@
 #include <signal.h>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/OfflineConfiguration.h"
 
 namespace {
 
 TEST(VexmoProgram, PrintsTheLaunchedWindowAndStopsWhenAsked) {
+  testsupport::keepConfigurationServiceOnLoopback();
   testsupport::RunningProgram program(VEXMO_PROGRAM, {});
   ASSERT_TRUE(program.isRunning());
 

@@ -14,11 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "core/KLAPIClient.h"
 #include "platform/storage/AppHome.h"
 #include "platform/storage/PropertyList.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/web/WebView.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/OfflineConfiguration.h"
 
 namespace {
 
@@ -191,9 +193,12 @@ TEST(KLSettings, TheProgramWithoutItsBundleUsesTheIdentifiersFile) {
       std::filesystem::create_directories(folder / "resources");
       std::ofstream(folder / "resources" / "Info.plist") << "<plist><dict><key>Bundle";
     }
-    // Damaged, so that the program writes the entry it can read back at launch.
+    // Damaged, so that the program writes the entries it can read back at launch.
     std::ofstream(preferencesPath()) << "<plist version=\"1.0\"><dict><key>searchEngine_KL</key>"
-                                        "<integer>1</integer><key>homepage_KL</key><str";
+                                        "<integer>1</integer><key>"
+                                     << KLAPIClient::configurationServiceBaseURLKey << "</key><string>"
+                                     << testsupport::unreachableConfigurationServiceURL
+                                     << "</string><key>homepage_KL</key><str";
 
     testsupport::RunningProgram program((folder / "vexmo").string(), {});
     ASSERT_TRUE(program.isRunning());
@@ -204,7 +209,9 @@ TEST(KLSettings, TheProgramWithoutItsBundleUsesTheIdentifiersFile) {
     Dictionary stored = storedPreferences();
     // The launch's configuration refresh stamps when it started.
     EXPECT_EQ(stored.erase("kl_config_last_fetch_KL"), 1u);
-    EXPECT_EQ(stored, (Dictionary{{"searchEngine_KL", 1}}));
+    EXPECT_EQ(stored, (Dictionary{{"searchEngine_KL", 1},
+                                  {KLAPIClient::configurationServiceBaseURLKey,
+                                   testsupport::unreachableConfigurationServiceURL}}));
     EXPECT_FALSE(std::filesystem::exists(preferences / ".plist"));
   }
 }

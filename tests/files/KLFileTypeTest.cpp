@@ -12,6 +12,7 @@
 #include "platform/storage/AppHome.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Make.h"
+#include "tests/support/OfflineConfiguration.h"
 #include "tests/support/fixtures/FileTree.h"
 
 namespace {
@@ -183,6 +184,7 @@ TEST(KLFileTypeTest, IconsComeFromTheMIMETypeThenTheGenericTypeThenGeneric) {
 TEST(KLFileTypeTest, LaunchLoadsTheBuiltInTypesThenTheCustomOnes) {
   KLSettings::sharedInstance().setCustomFileTypes(Dictionary{{"My tunes", customEntry({"mp3"}, {})}});
 
+  testsupport::keepConfigurationServiceOnLoopback();
   platform::Application::sharedApplication().launch(platform::make<AppDelegate>());
 
   EXPECT_EQ(nameOf(KLFileType::fileTypeForExtension("mp3")), "My tunes");
