@@ -74,14 +74,14 @@ void DownloadDelegate::didFinishDownloadingToURL(platform::URLSession&,
                                                  const platform::URL& location) {
   const auto download = downloadForTask(*task);
   platform::log("download: %s", download ? download->description().c_str() : "(null)");
-  // Checked before anything is stored, so an error page never takes a file's place.
-  if (!validateResponse(task->response())) return;
-  if (!download) return;  // nothing to store it for, nor to record the failure on
-  const std::optional<platform::URL> destination = download->destinationURL();
+  const std::optional<platform::URL> destination = download ? download->destinationURL() : std::nullopt;
   if (!destination) {
-    download->setError(platform::Error{BZBlobDownloadNoDestinationErrorDomain, 0, {}});
+    // Without a download there is nothing to record the failure on.
+    if (download) download->setError(platform::Error{BZBlobDownloadNoDestinationErrorDomain, 0, {}});
     return;
   }
+  // Checked before anything is stored, so an error page never takes a file's place.
+  if (!validateResponse(task->response())) return;
   if (auto failure = platform::files::replaceItemAtPath(destination->path(), location.path())) {
     download->setError(*std::move(failure));
     return;

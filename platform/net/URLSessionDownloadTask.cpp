@@ -76,7 +76,7 @@ void URLSessionDownloadTask::cancelByProducingResumeData(ResumeDataHandler compl
   {
     const std::lock_guard lock(ending_.mutex);
     if (!ending_.ended) {
-      ending_.resumeDataHandler = std::move(completionHandler);
+      ending_.resumeDataHandlers.push_back(std::move(completionHandler));
       completionHandler = nullptr;
     }
   }
@@ -201,15 +201,15 @@ std::optional<ResumeData> URLSessionDownloadTask::resumeDataFor(const HTTPURLRes
 
 void URLSessionDownloadTask::deliverCompletion(std::shared_ptr<const HTTPURLResponse> response,
                                                std::optional<Error> error) {
-  ResumeDataHandler resumeDataHandler;
+  std::vector<ResumeDataHandler> resumeDataHandlers;
   {
     const std::lock_guard lock(ending_.mutex);
     ending_.ended = true;
-    resumeDataHandler = std::move(ending_.resumeDataHandler);
+    resumeDataHandlers.swap(ending_.resumeDataHandlers);
   }
   const bool succeeded = !error;
   std::optional<Data> resumeData;
-  if (!succeeded && resumeDataHandler) {
+  if (!succeeded && !resumeDataHandlers.empty()) {
     if (const auto resume = resumeDataFor(response.get())) resumeData = resume->encoded();
   }
   // Shared with the block below, which hands a finished file over before it goes.
@@ -224,7 +224,7 @@ void URLSessionDownloadTask::deliverCompletion(std::shared_ptr<const HTTPURLResp
     }
   }
 
-  delegateQueue().async([task = self(), file, succeeded, resumeDataHandler = std::move(resumeDataHandler),
+  delegateQueue().async([task = self(), file, succeeded, resumeDataHandlers = std::move(resumeDataHandlers),
                          resumeData = std::move(resumeData), error = std::move(error)] {
     task->reportProgress(succeeded);
     const auto delegate = downloadDelegateOf(task->session());
@@ -232,7 +232,7 @@ void URLSessionDownloadTask::deliverCompletion(std::shared_ptr<const HTTPURLResp
       if (delegate) delegate->didFinishDownloadingToURL(task->session(), task, URL::fileURLWithPath(file->path()));
       file->remove();
     }
-    if (resumeDataHandler) resumeDataHandler(resumeData);
+    for (const ResumeDataHandler& handler : resumeDataHandlers) handler(resumeData);
     if (delegate) delegate->didCompleteWithError(task->session(), task, error);
   });
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/base/Value.h"
 #include "platform/net/PartialFile.h"
@@ -31,6 +32,7 @@ class URLSessionDownloadTask final : public URLSessionTask {
   // Cancels the task; `completionHandler` then gets, on the delegate queue after the task's
   // last progress report and before its didCompleteWithError, the data to continue from, or
   // none when the transfer cannot be continued (see above) or the task had already ended.
+  // Every handler given before the task ends gets the same data, in the order given.
   void cancelByProducingResumeData(ResumeDataHandler completionHandler);
 
   [[nodiscard]] std::optional<URLRequest> requestForTransfer(TransferEngineKey) override;
@@ -75,7 +77,7 @@ class URLSessionDownloadTask final : public URLSessionTask {
   struct Ending {
     std::mutex mutex;
     bool ended = false;
-    ResumeDataHandler resumeDataHandler;
+    std::vector<ResumeDataHandler> resumeDataHandlers;
   };
   Ending ending_;
 };

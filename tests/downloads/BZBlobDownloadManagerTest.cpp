@@ -380,6 +380,25 @@ TEST_F(BZBlobDownloadManagerTest, TheFileReplacesAFileOfItsNameButNeverAFolder) 
                                                        {"taken.txt/inside.txt", "file 0644 inside"}}));
 }
 
+// Played as the session would: a file handed over for a download that has no name and whose
+// task has no response to suggest one.
+TEST_F(BZBlobDownloadManagerTest, AFileWithNoNameToGoUnderEndsWithTheNoDestinationError) {
+  manager_->setStartImmediatly(false);
+  const auto download = manager_->downloadFileAtURL(URL::fromString(server_.url("/file")),
+                                                    URL::fileURLWithPath(folder_), std::nullopt, nullptr, nullptr);
+  download->setDelegate(client_);
+  const auto task = download->downloadTask();
+  testsupport::writeTextFile(platform::apphome::temporaryDirectory() + "/handed", "body");
+  DownloadDelegate& delegate = *manager_->delegate();
+  delegate.didFinishDownloadingToURL(*manager_->foregroundSession(), task,
+                                     URL::fileURLWithPath(platform::apphome::temporaryDirectory() + "/handed"));
+  delegate.didCompleteWithError(*manager_->foregroundSession(), task, std::nullopt);
+  const End end = waitForEnd(*download);
+  EXPECT_EQ(end.error, (Error{BZBlobDownloadNoDestinationErrorDomain, 0, {}}));
+  EXPECT_FALSE(end.location);
+  EXPECT_EQ(testsupport::describeTree(folder_), Tree{});
+}
+
 TEST_F(BZBlobDownloadManagerTest, NamesFromTheServerStayInsideTheFolder) {
   const std::string tooLong(300, 'n');
   const struct {
