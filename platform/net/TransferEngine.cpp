@@ -23,8 +23,6 @@ using http::trimmed;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr long kMostRedirects = 16;
-// Several times faster than libcurl's default on loopback.
-constexpr long kReceiveBufferSize = 256 * 1024;
 // The longest the thread sleeps without looking at idle transfers.
 constexpr int kLongestWaitMilliseconds = 1000;
 
@@ -247,6 +245,7 @@ void TransferEngine::run() {
     curl_multi_perform(multi_.get(), &running);
     endTransfersCurlFinished();
     endIdleTransfers();
+    reportDueProgress();
     curl_multi_poll(multi_.get(), nullptr, 0, millisecondsToWait(), nullptr);
   }
 }
@@ -333,7 +332,7 @@ bool TransferEngine::launch(std::shared_ptr<URLSessionTask> task, const HostSlot
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, static_cast<long>(transfer->task->receiveBufferSize()));
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, transfer->headers.get());
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, transfer->errorMessage.data());
   curl_easy_setopt(handle, CURLOPT_PRIVATE, transfer.get());
@@ -423,6 +422,15 @@ void TransferEngine::endIdleTransfers() {
   }
 }
 
+void TransferEngine::reportDueProgress() {
+  const SteadyClock::time_point now = SteadyClock::now();
+  nextProgressDue_.reset();
+  for (const auto& [task, transfer] : transfers_) {
+    const auto due = task->reportProgressIfDue(TransferEngineKey(), now);
+    if (due && (!nextProgressDue_ || *due < *nextProgressDue_)) nextProgressDue_ = due;
+  }
+}
+
 std::unique_ptr<TransferEngine::Transfer> TransferEngine::detach(Transfer* transfer) {
   const auto entry = transfers_.find(transfer->task.get());
   std::unique_ptr<Transfer> detached = std::move(entry->second);
@@ -454,10 +462,12 @@ int TransferEngine::millisecondsToWait() const {
   curl_multi_timeout(multi_.get(), &curlTimeout);
   if (curlTimeout >= 0) wait = std::min(wait, curlTimeout);
   const SteadyClock::time_point now = SteadyClock::now();
-  for (const auto& [task, transfer] : transfers_) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(transfer->idleDeadline() - now);
+  const auto until = [&](SteadyClock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
     wait = std::min<long>(wait, std::max<long>(0, static_cast<long>(left.count())));
-  }
+  };
+  for (const auto& [task, transfer] : transfers_) until(transfer->idleDeadline());
+  if (nextProgressDue_) until(*nextProgressDue_);
   return static_cast<int>(wait);
 }
 

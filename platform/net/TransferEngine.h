@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -60,6 +61,8 @@ class TransferEngine {
   void startWaitingTransfers();
   void endTransfersCurlFinished();
   void endIdleTransfers();
+  // Lets every transfer's task hand on the progress it holds back, and notes when the next is due.
+  void reportDueProgress();
   void end(URLSessionTask* task, std::optional<Error> error);
   // Takes the transfer out of libcurl and the map; the caller holds what it needs of it.
   std::unique_ptr<Transfer> detach(Transfer* transfer);
@@ -83,6 +86,7 @@ class TransferEngine {
   std::map<URLSessionTask*, std::unique_ptr<Transfer>> transfers_;
   std::map<HostSlot, int> transfersPerSlot_;
   std::deque<std::shared_ptr<URLSessionTask>> waiting_;
+  std::optional<std::chrono::steady_clock::time_point> nextProgressDue_;
 };
 
 }  // namespace platform

@@ -14,6 +14,12 @@
 namespace platform {
 namespace {
 
+using SteadyClock = std::chrono::steady_clock;
+
+// Reports go out at most this often, about once a display frame: more would only cost the
+// delegate's queue and the main thread time.
+constexpr auto kReportInterval = std::chrono::microseconds(16667);
+
 bool isSuccess(int status) { return status >= 200 && status < 300; }
 
 std::optional<std::string> strongETagOf(const HTTPURLResponse& response) {
@@ -160,17 +166,28 @@ URLSessionTask::TransferDirective URLSessionDownloadTask::didReceiveData(Transfe
     return TransferDirective::Stop;
   }
   totalWritten_ += static_cast<std::int64_t>(length);
-  noteProgress();
+  progressOwed_ = true;
+  (void)queueOwedProgress(SteadyClock::now());
   return TransferDirective::Continue;
 }
 
-void URLSessionDownloadTask::noteProgress() {
-  if (progressQueued_.exchange(true)) return;
+std::optional<SteadyClock::time_point> URLSessionDownloadTask::reportProgressIfDue(TransferEngineKey,
+                                                                                   SteadyClock::time_point now) {
+  return queueOwedProgress(now);
+}
+
+std::optional<SteadyClock::time_point> URLSessionDownloadTask::queueOwedProgress(SteadyClock::time_point now) {
+  if (!progressOwed_) return std::nullopt;
+  if (now < nextReportAt_ || progressQueued_) return std::max(nextReportAt_, now + kReportInterval / 4);
+  progressOwed_ = false;
+  progressQueued_ = true;
+  nextReportAt_ = now + kReportInterval;
   delegateQueue().async([task = self()] {
-    // Cleared before the totals are read, so that later writes queue a report of their own.
+    // Cleared before the totals are read, so that later writes can queue a report of their own.
     task->progressQueued_ = false;
     task->reportProgress(false);
   });
+  return std::nullopt;
 }
 
 void URLSessionDownloadTask::reportProgress(bool evenIfNothingNew) {

@@ -35,9 +35,12 @@ class URLSessionDownloadTask final : public URLSessionTask {
   // Every handler given before the task ends gets the same data, in the order given.
   void cancelByProducingResumeData(ResumeDataHandler completionHandler);
 
+  [[nodiscard]] std::size_t receiveBufferSize() const override { return 1024 * 1024; }
   [[nodiscard]] std::optional<URLRequest> requestForTransfer(TransferEngineKey) override;
   [[nodiscard]] TransferDirective didReceiveData(TransferEngineKey, const std::uint8_t* bytes,
                                                  std::size_t length) override;
+  [[nodiscard]] std::optional<std::chrono::steady_clock::time_point> reportProgressIfDue(
+      TransferEngineKey, std::chrono::steady_clock::time_point now) override;
 
  private:
   friend class URLSession;
@@ -55,8 +58,10 @@ class URLSessionDownloadTask final : public URLSessionTask {
   // On the delegate queue: the progress not yet reported; with `evenIfNothingNew`, a report
   // also when none was made yet.
   void reportProgress(bool evenIfNothingNew);
-  // On the engine's thread: queues a report unless one is queued already.
-  void noteProgress();
+  // On the engine's thread: queues a report of what is owed, unless one is queued already or
+  // the last went out less than a report interval ago; the time the next falls due if not.
+  [[nodiscard]] std::optional<std::chrono::steady_clock::time_point> queueOwedProgress(
+      std::chrono::steady_clock::time_point now);
 
   // What this task continues, while that still holds; set at creation, then the engine's
   // thread only.
@@ -65,6 +70,8 @@ class URLSessionDownloadTask final : public URLSessionTask {
   // The engine's thread only, until the task ends.
   std::optional<PartialFile> partial_;
   bool rangeSent_ = false;
+  bool progressOwed_ = false;
+  std::chrono::steady_clock::time_point nextReportAt_{};
 
   // Written on the engine's thread, read on the delegate queue.
   std::atomic<std::int64_t> totalWritten_{0};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -58,6 +59,9 @@ class URLSessionTask : public std::enable_shared_from_this<URLSessionTask> {
   // Why the task ended; none while it has not ended and when it succeeded.
   [[nodiscard]] std::optional<Error> error() const;
   [[nodiscard]] URLSession& session() const { return *session_; }
+  // How many bytes the transfer library reads at a time: several times its default, which is
+  // much faster on fast links, and more for tasks that expect large bodies.
+  [[nodiscard]] virtual std::size_t receiveBufferSize() const { return 256 * 1024; }
 
   // Called by the transfer engine on its thread, in this order: the request to send (none
   // when the task cannot be sent, after failTransfer()), the final response before any of its
@@ -70,6 +74,13 @@ class URLSessionTask : public std::enable_shared_from_this<URLSessionTask> {
                                                          std::size_t length) = 0;
   void didComplete(TransferEngineKey, std::shared_ptr<const HTTPURLResponse> response,
                    std::optional<Error> error);
+  // Called by the engine on every turn of its thread while the transfer runs: a task that
+  // holds progress back hands on what is due by `now`, and tells when its next report falls
+  // due, if it still holds one back.
+  [[nodiscard]] virtual std::optional<std::chrono::steady_clock::time_point> reportProgressIfDue(
+      TransferEngineKey, std::chrono::steady_clock::time_point /*now*/) {
+    return std::nullopt;
+  }
 
  protected:
   URLSessionTask(std::shared_ptr<URLSession> session, std::optional<URLRequest> request);
