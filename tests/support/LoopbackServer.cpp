@@ -443,6 +443,18 @@ std::string LoopbackServer::lastModifiedDate(int version) {
   return text;
 }
 
+int LoopbackServer::closedPort() {
+  const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  close(probe);
+  return ntohs(address.sin_port);
+}
+
 bool LoopbackServer::isStopping() const {
   if (SteadyClock::now() >= deadline_) return true;
   const std::lock_guard lock(shared_.mutex);

@@ -93,6 +93,8 @@ class LoopbackServer {
   // and a Last-Modified date.
   [[nodiscard]] static std::string strongETag(int version);
   [[nodiscard]] static std::string lastModifiedDate(int version);
+  // A port on 127.0.0.1 that nothing listens on: bound for a moment, then let go.
+  [[nodiscard]] static int closedPort();
 
  private:
   class Connection;

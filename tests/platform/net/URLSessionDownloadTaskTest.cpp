@@ -1,9 +1,8 @@
 #include "platform/net/URLSessionDownloadTask.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -108,19 +107,6 @@ std::vector<std::string> partialFiles() {
     if (name.starts_with("download-")) names.push_back(name);
   }
   return names;
-}
-
-// A port on 127.0.0.1 that nothing listens on: bound for a moment, then let go.
-int closedPort() {
-  const int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  close(probe);
-  return ntohs(address.sin_port);
 }
 
 class URLSessionDownloadTaskTest : public testing::Test {
@@ -379,7 +365,7 @@ TEST_F(URLSessionDownloadTaskTest, FailuresEndWithTheirCodesAndLeaveNoPartialFil
       {server_.url("/drop-sized"), URLErrorNetworkConnectionLost},
       {server_.url("/drop-chunked"), URLErrorNetworkConnectionLost},
       {server_.url("/stall"), URLErrorTimedOut},
-      {"http://127.0.0.1:" + std::to_string(closedPort()) + "/file", URLErrorCannotConnectToHost},
+      {"http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()) + "/file", URLErrorCannotConnectToHost},
       {server_.url("/loop"), URLErrorHTTPTooManyRedirects},
       {"ftp://127.0.0.1/file", URLErrorUnsupportedURL},
       {server_.url("/to-ftp"), URLErrorUnsupportedURL},
