@@ -60,6 +60,7 @@ std::shared_ptr<BZBlobDownload> BZBlobDownloadManager::downloadFileAtURL(std::op
 
 std::shared_ptr<BZBlobDownload> BZBlobDownloadManager::downloadWithDownload(std::shared_ptr<BZBlobDownload> download) {
   const auto task = download->downloadTask();
+  if (!task) return download;  // nothing to run or to route events for
   delegate_->setDownload(download, *task);
   if (startImmediatly_) task->resume();
   return download;

@@ -42,7 +42,8 @@ class BZBlobDownloadManager : public std::enable_shared_from_this<BZBlobDownload
                                                     std::optional<std::string> withName,
                                                     BZBlobDownload::ProgressHandler progress,
                                                     BZBlobDownload::CompletionHandler completion);
-  // Enters the download under its task and resumes the task when startImmediatly() holds.
+  // Enters the download under its task and resumes the task when startImmediatly() holds; a
+  // download without a task is returned as it is.
   std::shared_ptr<BZBlobDownload> downloadWithDownload(std::shared_ptr<BZBlobDownload> download);
   // Pauses: the download's next task, made from the resume data, stays suspended until
   // resumeDownload().
