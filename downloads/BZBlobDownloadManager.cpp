@@ -109,7 +109,7 @@ void BZBlobDownloadManager::moveTasks(platform::URLSession& from, std::shared_pt
         if (!manager) return;
         for (const auto& task : downloadTasks) {
           const auto taskState = task->state();
-          platform::log("%s: NSURLSessionTaskState: %li", step, static_cast<long>(taskState));
+          platform::log("%s: URLSessionTaskState: %li", step, static_cast<long>(taskState));
           const auto download = manager->delegate_->downloadForTask(*task);
           // A task with nobody to report to stays where it is.
           if (!download) continue;

@@ -277,8 +277,8 @@ TEST_F(BZBlobDownloadManagerTest, MovingToTheBackgroundAndBackResumesOnlyWhatWas
   flush(*manager_->foregroundSession());
   EXPECT_EQ(running->downloadTask(), movedTask) << "a second notification moves nothing";
   const auto logged = platform::loggedMessages();
-  EXPECT_EQ(std::count(logged.begin(), logged.end(), "switchToBackground: NSURLSessionTaskState: 0"), 1);
-  EXPECT_EQ(std::count(logged.begin(), logged.end(), "switchToBackground: NSURLSessionTaskState: 1"), 1);
+  EXPECT_EQ(std::count(logged.begin(), logged.end(), "switchToBackground: URLSessionTaskState: 0"), 1);
+  EXPECT_EQ(std::count(logged.begin(), logged.end(), "switchToBackground: URLSessionTaskState: 1"), 1);
 
   application.moveToForeground();
   expectIn(manager_->foregroundSession(), "back in the foreground");
