@@ -237,8 +237,11 @@ void RunLoop::waitForWork(TimeInterval timeout) {
   }
   const auto deadline = realTimeDeadline(wait);
   std::unique_lock lock(inbox_.mutex);
-  inbox_.wakeUp.wait_until(lock, deadline,
-                           [this] { return inbox_.woken || !inbox_.tasks.empty(); });
+  // The stop request counts too: taking the last batch clears `woken`, so a stop() made while
+  // that batch ran would otherwise wait out the whole timeout.
+  inbox_.wakeUp.wait_until(lock, deadline, [this] {
+    return inbox_.woken || !inbox_.tasks.empty() || (running_ && inbox_.stopRequested);
+  });
 }
 
 }  // namespace platform
