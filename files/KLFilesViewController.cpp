@@ -373,28 +373,23 @@ void KLFilesViewController::accessoryButtonTappedForCell(KLFileCell& cell) {
 
 // The editing toolbar and the clipboard.
 
+const std::shared_ptr<platform::BarButtonItem>& KLFilesViewController::systemButton(
+    std::shared_ptr<platform::BarButtonItem>& button, platform::BarButtonSystemItem item,
+    void (KLFilesViewController::*action)()) {
+  if (!button) button = platform::BarButtonItem::withSystemItem(item, weakAction(action));
+  return button;
+}
+
 const std::shared_ptr<platform::BarButtonItem>& KLFilesViewController::createDirButton() {
-  if (!createDirButton_) {
-    createDirButton_ = platform::BarButtonItem::withSystemItem(platform::BarButtonSystemItem::Add,
-                                                               weakAction(&KLFilesViewController::newDirectoryTapped));
-  }
-  return createDirButton_;
+  return systemButton(createDirButton_, platform::BarButtonSystemItem::Add, &KLFilesViewController::newDirectoryTapped);
 }
 
 const std::shared_ptr<platform::BarButtonItem>& KLFilesViewController::trashButton() {
-  if (!trashButton_) {
-    trashButton_ = platform::BarButtonItem::withSystemItem(platform::BarButtonSystemItem::Trash,
-                                                           weakAction(&KLFilesViewController::trashButtonTapped));
-  }
-  return trashButton_;
+  return systemButton(trashButton_, platform::BarButtonSystemItem::Trash, &KLFilesViewController::trashButtonTapped);
 }
 
 const std::shared_ptr<platform::BarButtonItem>& KLFilesViewController::shareButton() {
-  if (!shareButton_) {
-    shareButton_ = platform::BarButtonItem::withSystemItem(platform::BarButtonSystemItem::Action,
-                                                           weakAction(&KLFilesViewController::shareButtonTapped));
-  }
-  return shareButton_;
+  return systemButton(shareButton_, platform::BarButtonSystemItem::Action, &KLFilesViewController::shareButtonTapped);
 }
 
 const std::shared_ptr<platform::BarButtonItem>& KLFilesViewController::clipboardButton() {

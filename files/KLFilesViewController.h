@@ -14,6 +14,7 @@
 
 namespace platform {
 class BarButtonItem;
+enum class BarButtonSystemItem;
 class Button;
 class Label;
 }  // namespace platform
@@ -146,6 +147,10 @@ class KLFilesViewController : public platform::TableViewController,
   [[nodiscard]] std::string titleForFolder(const std::string& path) const;
   // The folder's path below the downloads folder: "/" there, "/Music/Live" further down.
   [[nodiscard]] std::string headerTitle() const;
+  // `button`, made on first use as `item` running `action`.
+  const std::shared_ptr<platform::BarButtonItem>& systemButton(std::shared_ptr<platform::BarButtonItem>& button,
+                                                               platform::BarButtonSystemItem item,
+                                                               void (KLFilesViewController::*action)());
   // A closure that runs `method` on this screen while it lives.
   [[nodiscard]] std::function<void()> weakAction(void (KLFilesViewController::*method)());
 

@@ -112,6 +112,11 @@ void AlertController::loadView() {
   for (const auto& action : actions_) addButton(*view, action);
 }
 
+void AlertController::viewDidAppear(bool animated) {
+  ViewController::viewDidAppear(animated);
+  if (!textFields_.empty()) (void)textFields_.front()->becomeFirstResponder();
+}
+
 void AlertController::addButton(View& view, const std::shared_ptr<AlertAction>& action) {
   double y = view.bounds().height() / 3;
   for (const auto& subview : view.subviews()) y = std::max(y, subview->frame().origin.y + lineHeight);

@@ -94,6 +94,8 @@ class AlertController : public ViewController {
   // A view with the title, the message, the text fields and a button per action, in the
   // order they were added.
   void loadView() override;
+  // The first text field takes what the person types.
+  void viewDidAppear(bool animated) override;
 
  private:
   void addButton(View& view, const std::shared_ptr<AlertAction>& action);

@@ -117,6 +117,7 @@ TEST_F(BlockAlertsTest, TextInputAlertAsksWhetherToEnableItsFirstOtherButtonOnEv
   ASSERT_EQ(alert->textFields().size(), 1u);
   const auto field = alert->textFields().front();
   EXPECT_EQ(field->clearButtonMode(), platform::TextFieldViewMode::Always);
+  EXPECT_TRUE(field->isFirstResponder()) << "ready for typing";
   EXPECT_EQ(testsupport::alertButtonTitles(*alert), (Titles{"Cancel", "OK (disabled)", "Later"}));
 
   ASSERT_TRUE(testsupport::tapAlertButton(*alert, "OK"));
