@@ -15,6 +15,26 @@ void TextField::setPlaceholder(std::string placeholder) {
   placeholder_ = std::move(placeholder);
 }
 
+void TextField::setClearButtonMode(TextFieldViewMode mode) {
+  requireMainThread();
+  clearButtonMode_ = mode;
+}
+
+void TextField::insertText(std::string_view text) {
+  requireMainThread();
+  text_ += text;
+  NotificationCenter::defaultCenter().post(textDidChangeNotification, this);
+}
+
+void TextField::deleteBackward() {
+  requireMainThread();
+  if (text_.empty()) return;
+  // A whole UTF-8 character: its continuation bytes, then its lead byte.
+  while (text_.size() > 1 && (static_cast<unsigned char>(text_.back()) & 0xC0) == 0x80) text_.pop_back();
+  text_.pop_back();
+  NotificationCenter::defaultCenter().post(textDidChangeNotification, this);
+}
+
 void TextField::didBecomeFirstResponder() {
   NotificationCenter::defaultCenter().post(textDidBeginEditingNotification, this);
 }

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/ui/View.h"
 
 namespace platform {
+
+// When the field shows its button that empties it.
+enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
 
 // A one-line text input: the text, a placeholder shown while the text is empty, and the
 // first-responder state that a person typing into it gives it. Made with make<TextField>().
@@ -14,6 +18,8 @@ class TextField : public View {
   // Posted with the field as object when it becomes, and when it stops being, first responder.
   static constexpr const char* textDidBeginEditingNotification = "TextFieldTextDidBeginEditingNotification";
   static constexpr const char* textDidEndEditingNotification = "TextFieldTextDidEndEditingNotification";
+  // Posted with the field as object after a person changed its text.
+  static constexpr const char* textDidChangeNotification = "TextFieldTextDidChangeNotification";
 
   using View::View;
 
@@ -21,6 +27,13 @@ class TextField : public View {
   void setText(std::string text);
   [[nodiscard]] const std::string& placeholder() const { return placeholder_; }
   void setPlaceholder(std::string placeholder);
+  [[nodiscard]] TextFieldViewMode clearButtonMode() const { return clearButtonMode_; }
+  void setClearButtonMode(TextFieldViewMode mode);
+
+  // What the keyboard does as a person types: adds `text` at the end, or takes the last
+  // character away (nothing on an empty field); either posts the change.
+  void insertText(std::string_view text);
+  void deleteBackward();
 
   [[nodiscard]] bool canBecomeFirstResponder() const override { return true; }
   // The text, or the placeholder while the text is empty.
@@ -33,6 +46,7 @@ class TextField : public View {
  private:
   std::string text_;
   std::string placeholder_;
+  TextFieldViewMode clearButtonMode_ = TextFieldViewMode::Never;
 };
 
 }  // namespace platform
