@@ -3,9 +3,12 @@
 #include "downloads/KLDownloadsViewController.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -15,6 +18,7 @@
 #include "files/KLFileType.h"
 #include "files/KLFilesViewController.h"
 #include "platform/base/Clock.h"
+#include "platform/base/UUID.h"
 #include "platform/kits/AdBannerView.h"
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/storage/AppHome.h"
@@ -65,6 +69,19 @@ std::string labelText(const std::shared_ptr<platform::View>& background, int tag
 Rect labelFrame(const std::shared_ptr<platform::View>& background, int tag) {
   const auto label = background->viewWithTag(tag);
   return label ? label->frame() : Rect{};
+}
+
+// A record of a download that has not finished, as an earlier run of the app left it.
+void storePendingRecord(const std::string& url, const std::string& relativePath) {
+  auto record = std::make_shared<KLFile>();
+  record->setUniqueKey(platform::UUID().UUIDString());
+  record->setRemotePath(url);
+  record->setRelativePath(relativePath);
+  record->setFile(platform::path::deletingPathExtension(platform::path::lastPathComponent(relativePath)));
+  record->setExtension(platform::path::pathExtension(relativePath));
+  record->setStatus(KLFile::statusDownloading);
+  const auto store = platform::ObjectStore::defaultStore();
+  ASSERT_TRUE(store->write([&] { ASSERT_TRUE(store->add(record)); }));
 }
 
 TEST(DownloadsListTest, EmptyListExplainsItselfAndIsLaidOutAgainAfterARotation) {
@@ -121,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Idioms, DownloadsListInsetTest,
 
 TEST(DownloadsListTest, AddedDownloadShowsItsProgressThenLandsInTheFilesTab) {
   LoopbackServer server;
-  server.route("/dir/song.mp3", {.generatedBodySize = kBodySize, .bytesPerSecond = kBodySize});
+  // Held back a moment, so that the row shows as it starts.
+  server.route("/dir/song.mp3", {.generatedBodySize = kBodySize, .delay = 0.3, .bytesPerSecond = kBodySize});
   DownloadsTab tab;
   const auto& permissions = platform::Application::sharedApplication().userNotificationSettingsRequests();
   EXPECT_TRUE(permissions.empty());
@@ -267,6 +285,244 @@ TEST(DownloadsListTest, DeletingStopsTheTransferAndRemovesOnlyWhatTheDownloadMad
   ASSERT_TRUE(runMainLoopUntil([] { return downloadstest::pendingRecords().empty(); }));
   EXPECT_EQ(partialFileCount(), 0U) << "the partial files go with the transfers";
   EXPECT_EQ(testsupport::describeTree(tab.downloads), before);
+}
+
+TEST(DownloadsListTest, ErrorAnswersFailKeepTheEarlierFileAndAPullRetriesThemAlone) {
+  LoopbackServer server;
+  server.route("/404/report.pdf", {.status = 404, .body = std::string(5000, 'x')});
+  server.route("/500/report.pdf", {.status = 500, .body = "<html>server error</html>"});
+  server.route("/running.bin", {.generatedBodySize = kBodySize, .stallAfter = 1024});
+  server.route("/paused.bin", {.generatedBodySize = kBodySize, .etag = ETag::Strong, .stallAfter = 1024});
+  DownloadsTab tab;
+  testsupport::writeTextFile(tab.pathOf("report.pdf"), "the report from before");
+  testsupport::writeTextFile(tab.pathOf("Sub/report.pdf"), "the other report from before");
+  const Tree before = testsupport::describeTree(tab.downloads);
+  tab.addThroughTheForm(server.url("/running.bin"));
+  tab.addThroughTheForm(server.url("/paused.bin"));
+  ASSERT_TRUE(runMainLoopUntil([&] { return !tab.cell(1)->downloadedLabel()->text().empty(); }));
+  tab.chooseFromSheet(1, "Pause");
+  tab.addThroughTheForm(server.url("/404/report.pdf"));
+  tab.list->addDownloadWithURL(*platform::URL::fromString(server.url("/500/report.pdf")), std::nullopt, tab.pathOf("Sub"));
+
+  ASSERT_TRUE(runMainLoopUntil([&] { return tab.list->downloaders().size() == 2; })) << "the errors end";
+  EXPECT_EQ(tab.rowTitles(), (Names{"running", "paused", "report", "report"}));
+  EXPECT_EQ((Names{tab.status(0), tab.status(1), tab.status(2), tab.status(3)}),
+            (Names{"Downloading...", "Paused", "Failed", "Failed"}));
+  EXPECT_EQ(tab.badge(), "2");
+  EXPECT_EQ(tab.sheetChoices(2), (Names{"Cancel", "Clear"}));
+  EXPECT_EQ(testsupport::describeTree(tab.downloads), before) << "an error page never takes a file's place";
+  EXPECT_EQ(downloadstest::pendingRecords().size(), 4U);
+
+  server.route("/404/report.pdf", {.generatedBodySize = kBodySize});
+  server.route("/500/report.pdf", {.generatedBodySize = 2 * kBodySize});
+  tab.pullToRefresh();
+  EXPECT_EQ(tab.badge(), "4");
+  ASSERT_TRUE(runMainLoopUntil([&] { return tab.list->downloads().count() == 2; }, 30));
+  EXPECT_EQ(tab.rowTitles(), (Names{"running", "paused"}));
+  EXPECT_EQ((Names{tab.status(0), tab.status(1)}), (Names{"Downloading...", "Paused"}));
+  EXPECT_TRUE(LoopbackServer::fileHoldsGeneratedBody(tab.pathOf("report.pdf"), kBodySize));
+  EXPECT_TRUE(LoopbackServer::fileHoldsGeneratedBody(tab.pathOf("Sub/report.pdf"), 2 * kBodySize));
+  for (const char* retried : {"/404/report.pdf", "/500/report.pdf"}) {
+    const auto requests = requestsFor(server, retried);
+    ASSERT_GE(requests.size(), 2U) << retried;
+    EXPECT_FALSE(requests.back().header("Range")) << retried << " starts again from byte 0";
+  }
+  EXPECT_EQ(requestsFor(server, "/running.bin").size(), 1U) << "left alone";
+  EXPECT_EQ(requestsFor(server, "/paused.bin").size(), 1U) << "left alone";
+}
+
+TEST(DownloadsListTest, BodiesWithoutALengthCompleteShowingNoRemainingTime) {
+  LoopbackServer server;
+  server.route("/chunked.bin", {.generatedBodySize = kBodySize, .framing = Framing::Chunked, .bytesPerSecond = kBodySize});
+  server.route("/closed.bin", {.generatedBodySize = kBodySize, .framing = Framing::CloseDelimited});
+  server.route("/empty.bin", {.body = ""});
+  DownloadsTab tab;
+  for (const char* path : {"/chunked.bin", "/closed.bin", "/empty.bin"}) tab.addThroughTheForm(server.url(path));
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    const auto cell = tab.cell(0);
+    return cell && cell->titleLabel()->text() == "chunked" && cell->timeRemainingLabel()->text() == "--:--:--";
+  })) << "no time can be told without a length";
+  EXPECT_EQ(tab.progress(0), 0) << "nor a share of it";
+
+  tab.waitUntilNoneRuns();
+  EXPECT_TRUE(tab.rowTitles().empty());
+  EXPECT_TRUE(LoopbackServer::fileHoldsGeneratedBody(tab.pathOf("chunked.bin"), kBodySize));
+  EXPECT_TRUE(LoopbackServer::fileHoldsGeneratedBody(tab.pathOf("closed.bin"), kBodySize));
+  EXPECT_EQ(testsupport::readTextFile(tab.pathOf("empty.bin")), "");
+}
+
+TEST(DownloadsListTest, SizesSpeedsAndTimesReadAsARowShowsThem) {
+  using List = KLDownloadsViewController;
+  const double infinity = std::numeric_limits<double>::infinity();
+  const double notANumber = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    std::optional<std::string> shown;
+    const char* expected;
+  } cases[] = {
+      {List::formatBytes(1022), "1022 bytes"},
+      {List::formatBytes(1023), "1.00 KB"},
+      {List::formatBytes(1536), "1.50 KB"},
+      {List::formatBytes(1048576), "1.00 MB"},
+      {List::formatBytes(std::int64_t{5} << 30), "5.00 GB"},
+      {List::speedText(2048.9), "2.00 KB/s"},
+      {List::timeRemainingText(3725, true), "01:02:05"},
+      {List::timeRemainingText(0, true), "00:00:00"},
+      {List::timeRemainingText(359999, true), "99:59:59"},
+      {List::timeRemainingText(360000, true), "--:--:--"},
+      {List::timeRemainingText(infinity, true), "--:--:--"},
+      {List::timeRemainingText(notANumber, true), "--:--:--"},
+      {List::timeRemainingText(10, false), "--:--:--"},
+  };
+  for (std::size_t row = 0; row < std::size(cases); ++row) {
+    EXPECT_EQ(cases[row].shown, cases[row].expected) << "row " << row;
+  }
+  EXPECT_EQ(List::timeRemainingText(-1, true), std::nullopt) << "leaves the label as it is";
+  EXPECT_EQ(List::speedText(notANumber), std::nullopt);
+}
+
+TEST(DownloadsListTest, BadgeCountsTheTransfersUnderWay) {
+  LoopbackServer server;
+  server.route("/a.bin", {.generatedBodySize = kBodySize, .bytesPerSecond = 2 * kBodySize});
+  server.route("/b.bin", {.generatedBodySize = kBodySize, .bytesPerSecond = 2 * kBodySize});
+  DownloadsTab tab;
+  EXPECT_EQ(tab.badge(), std::nullopt);
+  tab.addThroughTheForm(server.url("/a.bin"));
+  tab.addThroughTheForm(server.url("/b.bin"));
+  EXPECT_EQ(tab.badge(), "2");
+  tab.waitUntilNoneRuns();
+  EXPECT_EQ(tab.badge(), std::nullopt);
+  EXPECT_TRUE(tab.rowTitles().empty());
+}
+
+TEST(DownloadsListTest, ACellShowsOnlyItsOwnRowAndALongPressDoesNothing) {
+  platform::clock::useVirtualTime(platform::Date{1'500'000'000});
+  LoopbackServer server;
+  constexpr std::size_t rows = 12;
+  for (std::size_t index = 0; index < rows; ++index) {
+    server.route("/" + std::to_string(index) + ".bin", {.generatedBodySize = kBodySize, .etag = ETag::Strong,
+                                                         .stallAfter = 1024});
+  }
+  DownloadsTab tab;
+  for (std::size_t index = 0; index < rows; ++index) {
+    tab.list->addDownloadWithURL(*platform::URL::fromString(server.url("/" + std::to_string(index) + ".bin")),
+                                 std::nullopt, std::nullopt);
+  }
+  ASSERT_TRUE(runMainLoopUntil([&] { return !tab.cell(0)->downloadedLabel()->text().empty(); }));
+  tab.chooseFromSheet(0, "Pause");
+  ASSERT_EQ(tab.status(0), "Paused");
+  const auto pausedCell = tab.cell(0);
+  ASSERT_LT(tab.table->visibleCells().size(), rows) << "some rows out of view";
+
+  // Scrolled to the end, the cell of row 0 comes back for another row.
+  tab.table->setContentOffset({0, tab.table->contentSize().height - tab.table->bounds().height()});
+  tab.table->layoutIfNeeded();
+  const auto reused = tab.table->indexPathForCell(*pausedCell);
+  ASSERT_TRUE(reused) << "the cell was handed out again";
+  EXPECT_EQ(pausedCell->titleLabel()->text(), std::to_string(reused->row));
+  EXPECT_EQ(pausedCell->statusLabel()->text(), "Downloading...");
+  EXPECT_EQ(pausedCell->downloadedLabel()->text(), "") << "no sizes of its former row";
+  EXPECT_EQ(pausedCell->speedLabel()->text(), "");
+
+  tab.table->setContentOffset({0, -tab.table->contentInset().top});
+  tab.table->layoutIfNeeded();
+  EXPECT_EQ(tab.status(0), "Paused") << "the paused row shows so again";
+
+  const auto press = tab.cell(1)->touchAndHoldRecognizer();
+  press->touchesBegan();
+  platform::clock::advance(0.5);
+  testsupport::drainMainLoop();
+  press->touchesEnded();
+  EXPECT_EQ(tab.tabs->presentedViewController(), nullptr) << "a long press opens nothing";
+}
+
+TEST(DownloadsListTest, ARecordWhoseFolderIsNotInsideTheDownloadsFolderIsNeverStarted) {
+  LoopbackServer server;
+  server.route("/x.bin", {.generatedBodySize = 1024});
+  const std::string downloads = KLHelper::downloadsDirectory();
+  const std::string outside = platform::apphome::documentsDirectory() + "/Outside";
+  fs::create_directories(outside);
+  fs::create_directory_symlink(outside, downloads + "/Link");
+  storePendingRecord(server.url("/x.bin"), "../Outside/x.bin");
+  storePendingRecord(server.url("/x.bin"), "/Link/x.bin");
+  storePendingRecord(server.url("/x.bin"), "/Gone/x.bin");
+
+  DownloadsTab tab;
+  EXPECT_EQ(tab.rowTitles(), (Names{"x", "x", "x"}));
+  EXPECT_EQ((Names{tab.status(0), tab.status(1), tab.status(2)}), (Names{"Failed", "Failed", "Failed"}));
+  EXPECT_EQ(tab.badge(), std::nullopt);
+  EXPECT_TRUE(server.receivedRequests().empty());
+  EXPECT_TRUE(fs::is_empty(outside));
+}
+
+TEST(DownloadsListTest, APullBeforeARecordsDeletionLandsNeitherShowsNorStartsItAgain) {
+  LoopbackServer server;
+  server.route("/done.bin", {.generatedBodySize = 1024, .delay = 0.3});
+  server.route("/deleted.bin", {.generatedBodySize = kBodySize, .stallAfter = 1024});
+  DownloadsTab tab;
+  tab.addThroughTheForm(server.url("/deleted.bin"));
+  tab.addThroughTheForm(server.url("/done.bin"));
+  // While the test writes, the record deletions on the global queue wait.
+  const auto store = platform::ObjectStore::defaultStore();
+  ASSERT_TRUE(store->beginWrite());
+  ASSERT_TRUE(runMainLoopUntil([&] { return tab.list->downloads().count() == 1; })) << "done.bin completes";
+  tab.chooseFromSheet(0, "Delete");
+  ASSERT_TRUE(runMainLoopUntil([&] { return tab.list->downloaders().empty(); }));
+  const std::size_t requests = server.receivedRequests().size();
+
+  tab.pullToRefresh();
+  EXPECT_EQ(downloadstest::pendingRecords().size(), 2U) << "both deletions are still on their way";
+  EXPECT_TRUE(tab.rowTitles().empty());
+  EXPECT_EQ(tab.badge(), std::nullopt);
+
+  store->cancelWrite();
+  ASSERT_TRUE(runMainLoopUntil([] { return downloadstest::pendingRecords().empty(); }));
+  tab.pullToRefresh();
+  EXPECT_TRUE(tab.rowTitles().empty());
+  (void)runMainLoopUntil([] { return false; }, 0.3);
+  EXPECT_EQ(server.receivedRequests().size(), requests) << "nothing started again";
+  EXPECT_TRUE(LoopbackServer::fileHoldsGeneratedBody(tab.pathOf("done.bin"), 1024));
+}
+
+// A launch of the app that starts a download of big.bin and runs until it is killed.
+VEXMO_CHILD_STEP(DownloadUntilKilled) {
+  DownloadsTab tab;
+  tab.list->addDownloadWithURL(*platform::URL::fromString(std::getenv("VEXMO_TEST_DOWNLOAD_URL")), "big.bin",
+                               std::nullopt);
+  if (!runMainLoopUntil([&] { return !tab.cell(0)->downloadedLabel()->text().empty(); }, 30)) return 1;
+  std::printf("downloading\n");
+  std::fflush(stdout);
+  (void)runMainLoopUntil([] { return false; }, 60);
+  return 1;
+}
+
+TEST(DownloadsRestartTest, AKilledDownloadStartsAgainFromTheBeginningAtTheNextLaunch) {
+  LoopbackServer server;
+  constexpr std::size_t size = 8 * 1024 * 1024;
+  server.route("/big.bin", {.generatedBodySize = size, .etag = ETag::Strong, .bytesPerSecond = 1024 * 1024});
+  const std::string downloads = KLHelper::downloadsDirectory();
+  testsupport::writeTextFile(downloads + "/big.bin", "the big.bin from before");
+  testsupport::keepConfigurationServiceOnLoopback();
+
+  const auto killed = testsupport::startChildStep("DownloadUntilKilled", {"VEXMO_TEST_DOWNLOAD_URL=" + server.url("/big.bin")});
+  ASSERT_TRUE(killed->readUntil("downloading", 30)) << killed->output();
+  killed->sendSignal(SIGKILL);
+  EXPECT_EQ(killed->wait(), -1);
+  EXPECT_EQ(testsupport::describeTree(downloads), (Tree{{"big.bin", "file 0644 the big.bin from before"}}))
+      << "no half file in the folder";
+
+  server.route("/big.bin", {.generatedBodySize = size, .etag = ETag::Strong, .bytesPerSecond = 4 * size});
+  DownloadsTab tab;
+  EXPECT_EQ(tab.badge(), "1") << "counted from the launch on";
+  EXPECT_EQ(tab.rowTitles(), Names{"big"});
+  EXPECT_EQ(tab.status(0), "Downloading...");
+  EXPECT_EQ(testsupport::readTextFile(downloads + "/big.bin"), "the big.bin from before") << "until it completes";
+  tab.waitUntilNoneRuns();
+
+  const auto requests = requestsFor(server, "/big.bin");
+  ASSERT_EQ(requests.size(), 2U);
+  EXPECT_FALSE(requests[1].header("Range")) << "from the beginning";
+  EXPECT_TRUE(tab.rowTitles().empty());
+  EXPECT_TRUE(LoopbackServer::fileHoldsGeneratedBody(downloads + "/big.bin", size));
 }
 
 }  // namespace
