@@ -116,9 +116,10 @@ TEST(DownloadsListTest, EmptyListExplainsItselfAndIsLaidOutAgainAfterARotation) 
   EXPECT_TRUE(runMainLoopUntil([&] { return laidOutFor(sideways); })) << "0.2 s after the rotation";
 }
 
-class DownloadsListInsetTest : public testing::TestWithParam<platform::UserInterfaceIdiom> {};
+// On a phone and on a tablet.
+class DownloadsIdiomTest : public testing::TestWithParam<platform::UserInterfaceIdiom> {};
 
-TEST_P(DownloadsListInsetTest, LeavesRoomForTheBannerAndShowsIt) {
+TEST_P(DownloadsIdiomTest, LeavesRoomForTheBannerAndShowsIt) {
   platform::Device::currentDevice().setUserInterfaceIdiom(GetParam());
   DownloadsTab tab;
   const double banner = GetParam() == platform::UserInterfaceIdiom::Pad ? 90 : 50;
@@ -129,12 +130,6 @@ TEST_P(DownloadsListInsetTest, LeavesRoomForTheBannerAndShowsIt) {
   tab.tabs->tapTabBarItemAtIndex(0);
   EXPECT_FALSE(KLHelper::sharedInstance().adView()->isAutomaticallyRefreshingContents());
 }
-
-INSTANTIATE_TEST_SUITE_P(Idioms, DownloadsListInsetTest,
-                         testing::Values(platform::UserInterfaceIdiom::Phone, platform::UserInterfaceIdiom::Pad),
-                         [](const testing::TestParamInfo<platform::UserInterfaceIdiom>& info) {
-                           return info.param == platform::UserInterfaceIdiom::Pad ? "Pad" : "Phone";
-                         });
 
 TEST(DownloadsListTest, AddedDownloadShowsItsProgressThenLandsInTheFilesTab) {
   LoopbackServer server;
@@ -223,9 +218,7 @@ TEST(DownloadsListTest, PauseStopsTheBytesAndResumeContinuesWhereTheyStopped) {
   EXPECT_TRUE(tab.rowTitles().empty());
 }
 
-class DownloadsSheetTest : public testing::TestWithParam<platform::UserInterfaceIdiom> {};
-
-TEST_P(DownloadsSheetTest, OnATabletTheSheetPointsAtTheRow) {
+TEST_P(DownloadsIdiomTest, OnATabletTheSheetPointsAtTheRow) {
   platform::Device::currentDevice().setUserInterfaceIdiom(GetParam());
   LoopbackServer server;
   server.route("/a.bin", {.generatedBodySize = kBodySize, .stallAfter = 1024});
@@ -248,7 +241,7 @@ TEST_P(DownloadsSheetTest, OnATabletTheSheetPointsAtTheRow) {
   EXPECT_EQ(tab.status(0), "Downloading...") << "Cancel does nothing";
 }
 
-INSTANTIATE_TEST_SUITE_P(Idioms, DownloadsSheetTest,
+INSTANTIATE_TEST_SUITE_P(Idioms, DownloadsIdiomTest,
                          testing::Values(platform::UserInterfaceIdiom::Phone, platform::UserInterfaceIdiom::Pad),
                          [](const testing::TestParamInfo<platform::UserInterfaceIdiom>& info) {
                            return info.param == platform::UserInterfaceIdiom::Pad ? "Pad" : "Phone";
