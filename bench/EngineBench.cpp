@@ -26,6 +26,7 @@
 
 #include "downloads/BZBlobDownloadManager.h"
 #include "downloads/KLDownloadsViewController.h"
+#include "files/KLFilesViewController.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/runtime/Timer.h"
 #include "platform/storage/AppHome.h"
@@ -223,10 +224,14 @@ class Bench {
     const auto window = platform::make<platform::Window>(platform::Screen::mainScreen().bounds());
     window->setRootViewController(platform::NavigationController::makeWithRootViewController(list));
     window->makeKeyAndVisible();
+    // Both tabs are made at launch: the Files tab, read again at every completion, too.
+    (void)KLFilesViewController::sharedInstance()->view();
     for (int index = 0; index < kParallelDownloads; ++index) {
       list->addDownloadWithURL(*platform::URL::fromString(server_.url("/parallel")),
                                "list-" + std::to_string(index) + ".bin", std::nullopt);
     }
+    // The rows on screen before the clock starts.
+    window->layoutIfNeeded();
     const auto start = SteadyClock::now();
     const double stall = longestStallWhile([&] {
       while (list->downloads().count() > 0) {
