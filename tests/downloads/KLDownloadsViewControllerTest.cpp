@@ -170,6 +170,8 @@ TEST(DownloadsListTest, AddedDownloadShowsItsProgressThenLandsInTheFilesTab) {
   EXPECT_TRUE(LoopbackServer::fileHoldsGeneratedBody(tab.pathOf("song.mp3"), kBodySize));
   const auto& listed = KLFilesViewController::sharedInstance()->dirContents();
   EXPECT_NE(std::find(listed.begin(), listed.end(), "song.mp3"), listed.end()) << "the Files tab read its folder";
+  EXPECT_TRUE(platform::Application::sharedApplication().scheduledLocalNotifications().empty())
+      << "no notice while the app is active";
   ASSERT_TRUE(runMainLoopUntil([] { return downloadstest::pendingRecords().empty(); })) << "the record goes";
 
   // The same again while the app is in the background: one notice, and no second question.
