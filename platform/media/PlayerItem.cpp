@@ -21,11 +21,14 @@ Subscription PlayerItem::observeValueForKey(std::string_view key, std::function<
 }
 
 void PlayerItem::becomeReady(MediaTime duration) {
+  // Loaded again by another player, it stays as it was.
+  if (status() != PlayerItemStatus::Unknown) return;
   duration_.set(duration);
   status_.set(static_cast<std::int64_t>(PlayerItemStatus::ReadyToPlay));
 }
 
 void PlayerItem::fail(const Error& error) {
+  if (status() == PlayerItemStatus::Failed) return;
   error_ = error;
   status_.set(static_cast<std::int64_t>(PlayerItemStatus::Failed));
 }

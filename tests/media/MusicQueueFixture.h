@@ -23,12 +23,12 @@
 namespace testsupport {
 
 // Playlist tracks as stored records, played by the music playlist manager on the simulated
-// engine and virtual time, with the manager's two notifications recorded as "start" and
+// engine and (unless a fixture says otherwise) virtual time, with the manager's two notifications recorded as "start" and
 // "stop" (and "start with object" should one carry an object).
 class MusicQueueTest : public testing::Test {
  protected:
   void SetUp() override {
-    platform::clock::useVirtualTime(platform::Date{1'000'000});
+    if (virtualTime_) platform::clock::useVirtualTime(platform::Date{1'000'000});
     KLFileType::loadAllFileTypes();
     store_ = platform::ObjectStore::defaultStore();
     ASSERT_TRUE(store_);
@@ -88,6 +88,8 @@ class MusicQueueTest : public testing::Test {
 
   std::vector<std::string> notifications;
   std::shared_ptr<platform::ObjectStore> store_;
+  // Cleared by fixtures that play on real time.
+  bool virtualTime_ = true;
 
  private:
   std::vector<platform::Subscription> observations_;

@@ -52,6 +52,18 @@ bool PrivateSessionBus::call(const std::string& name, const std::string& path, c
   return callWithReply(name, path, interface, method, nullptr) != nullptr;
 }
 
+bool PrivateSessionBus::waitForStringProperty(const std::string& name, const std::string& path,
+                                              const std::string& interface, const std::string& property,
+                                              const std::string& expected, platform::TimeInterval timeout) {
+  return runMainLoopUntil(
+      [&] {
+        const auto value = this->property(name, path, interface, property);
+        return value && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING) &&
+               g_variant_get_string(value.get(), nullptr) == expected;
+      },
+      timeout);
+}
+
 VariantHandle PrivateSessionBus::property(const std::string& name, const std::string& path,
                                           const std::string& interface, const std::string& property) {
   const auto reply = callWithReply(name, path, "org.freedesktop.DBus.Properties", "Get",

@@ -32,6 +32,10 @@ class PrivateSessionBus {
   // Calls a method without arguments; whether it answered without an error.
   [[nodiscard]] bool call(const std::string& name, const std::string& path, const std::string& interface,
                           const std::string& method);
+  // Runs the main loop until the string property reads `expected`.
+  [[nodiscard]] bool waitForStringProperty(const std::string& name, const std::string& path,
+                                           const std::string& interface, const std::string& property,
+                                           const std::string& expected, platform::TimeInterval timeout = 5);
   // The property's value; null when it cannot be read.
   [[nodiscard]] VariantHandle property(const std::string& name, const std::string& path,
                                        const std::string& interface, const std::string& property);

@@ -41,11 +41,7 @@ class NowPlayingInfoCenterTest : public testing::Test {
 
   // The player property once it reads `expected` (the bus thread catches up with the main one).
   bool waitForString(const char* name, const std::string& expected) {
-    return runMainLoopUntil([&] {
-      const auto value = playerProperty(name);
-      return value && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING) &&
-             g_variant_get_string(value.get(), nullptr) == expected;
-    });
+    return bus_.waitForStringProperty(busName, objectPath, playerInterface, name, expected);
   }
 
   testsupport::PrivateSessionBus bus_;
