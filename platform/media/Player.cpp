@@ -114,7 +114,7 @@ MediaTime Player::currentTime() const {
 
 void Player::seekToTime(MediaTime time, std::function<void(bool)> completion) {
   requireMainThread();
-  if (!currentItem_.get() || itemFailed_ || !time.isNumeric()) {
+  if (!engine_ || !currentItem_.get() || itemFailed_ || !time.isNumeric()) {
     if (completion) DispatchQueue::main().async([completion = std::move(completion)] { completion(false); });
     return;
   }

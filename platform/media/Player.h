@@ -68,8 +68,8 @@ class Player : public std::enable_shared_from_this<Player> {
   [[nodiscard]] MediaTime currentTime() const;
   // Moves to `time`, kept within the item; `completion` is told true once it has landed, or
   // false when a newer seek or another item overtakes it, or when there is nothing to seek
-  // (no item, a failed one, a time without a numeric value). Before the item is ready, the
-  // seek waits for it. `completion` always runs later on the main queue, never inline.
+  // (no item, a failed item or player, a time without a numeric value). Before the item is
+  // ready, the seek waits for it. `completion` always runs later on the main queue.
   void seekToTime(MediaTime time, std::function<void(bool finished)> completion = {});
 
   // Calls `block` with the current time every `interval` of playing time while time moves

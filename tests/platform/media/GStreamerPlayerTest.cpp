@@ -120,6 +120,9 @@ TEST_F(GStreamerPlayerTest, ANegativeRateLowersThePositionDownToTheStartWithoutA
 }
 
 TEST_F(GStreamerPlayerTest, BadAndMissingFilesFailTheirItemWithinASecondWithoutAnEnd) {
+  // Loaded once first, so that the second measures the failing, not the loading of plugins.
+  const auto warmUp = playerOf(testsupport::makeMediaFixture(MediaFixture::ToneMP3, apphome::temporaryDirectory()), 0);
+  ASSERT_TRUE(runMainLoopUntil([&] { return warmUp->status() == PlayerStatus::ReadyToPlay; }, 10));
   const std::string folder = apphome::temporaryDirectory();
   const std::string text = path::appendingPathComponent(folder, "notes.mp3");
   std::ofstream(text) << "not a song";
