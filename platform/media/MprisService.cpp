@@ -8,7 +8,6 @@
 #include <set>
 #include <string_view>
 #include <thread>
-#include <utility>
 
 #include "platform/base/Log.h"
 #include "platform/base/Path.h"
@@ -310,6 +309,9 @@ class MprisService::BusThread {
   std::uint64_t artworkNumber_ = 0;
 };
 
+MprisService::MprisService() = default;
+MprisService::~MprisService() = default;
+
 MprisService& MprisService::sharedInstance() {
   static auto* instance = new MprisService;
   return *instance;
@@ -317,10 +319,10 @@ MprisService& MprisService::sharedInstance() {
 
 void MprisService::start() {
   requireMainThread();
-  if (std::exchange(started_, true)) return;
-  // Both live for the process: the thread serves the bus until it ends.
-  auto* busThread = new BusThread(*this, apphome::temporaryDirectory());
-  std::thread([busThread] { busThread->run(); }).detach();
+  if (busThread_) return;
+  busThread_ = std::make_unique<BusThread>(*this, apphome::temporaryDirectory());
+  // The service lives for the process, and its thread serves the bus until the process ends.
+  std::thread([busThread = busThread_.get()] { busThread->run(); }).detach();
 }
 
 void MprisService::publish(const std::optional<Dictionary>& nowPlayingInfo) {

@@ -3,6 +3,7 @@
 // Private to platform/media: the app as an MPRIS player on the session bus, so that the
 // desktop's media controls show what plays and send play, pause, stop, next and previous.
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,7 +38,8 @@ class MprisService {
  private:
   class BusThread;
 
-  MprisService() = default;
+  MprisService();
+  ~MprisService();
   // Has the bus thread bring its properties up to date, once for any number of changes.
   void scheduleUpdate();
 
@@ -51,7 +53,8 @@ class MprisService {
     bool updateScheduled = false;
   };
   Shared shared_;
-  bool started_ = false;  // main thread
+  // Made by start() on the main thread; from then on used by the bus thread alone.
+  std::unique_ptr<BusThread> busThread_;
 };
 
 }  // namespace platform::media_detail

@@ -71,7 +71,8 @@ TEST_F(NowPlayingInfoCenterTest, TheBusShowsTheDictionaryWithItsArtworkAndWhethe
   EXPECT_STREQ(title, "Sonata \u266a");
   const VariantHandle artists(g_variant_lookup_value(metadata.get(), "xesam:artist", G_VARIANT_TYPE_STRING_ARRAY));
   ASSERT_TRUE(artists);
-  EXPECT_STREQ(g_variant_get_strv(artists.get(), nullptr)[0], "Someone");
+  const VariantHandle firstArtist(g_variant_get_child_value(artists.get(), 0));
+  EXPECT_STREQ(g_variant_get_string(firstArtist.get(), nullptr), "Someone");
   EXPECT_TRUE(g_variant_lookup(metadata.get(), "mpris:length", "x", &length));
   EXPECT_EQ(length, 215'500'000);
   ASSERT_TRUE(g_variant_lookup(metadata.get(), "mpris:artUrl", "&s", &artUrl));
