@@ -83,8 +83,8 @@ TEST_F(KLAudioPlayerControllerGStreamerTest, OddlyNamedTracksPlayOnToTheNextWith
   std::vector<bool> timeIsDuration;
   const auto ends = platform::NotificationCenter::defaultCenter().addObserver(
       platform::PlayerItem::didPlayToEndTimeNotification, nullptr, [&](const platform::Notification&) {
-        const auto& avPlayer = player().player();
-        timeIsDuration.push_back(avPlayer->currentTime() == avPlayer->currentItem()->duration());
+        const auto& currentPlayer = player().player();
+        timeIsDuration.push_back(currentPlayer->currentTime() == currentPlayer->currentItem()->duration());
       });
   const auto tracks = std::vector{trackOf(MediaFixture::ToneMP3, "tone #1 100% \u00fc.mp3"),
                                   trackOf(MediaFixture::ToneM4A, "tone #2 \u00e9t\u00e9.m4a")};

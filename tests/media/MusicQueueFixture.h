@@ -76,8 +76,8 @@ class MusicQueueTest : public testing::Test {
 
   // The path of the file the player's current item plays; empty without one.
   static std::string playingPath() {
-    const auto& avPlayer = player().player();
-    const auto item = avPlayer ? avPlayer->currentItem() : nullptr;
+    const auto& currentPlayer = player().player();
+    const auto item = currentPlayer ? currentPlayer->currentItem() : nullptr;
     return item ? item->url().path() : "";
   }
 
