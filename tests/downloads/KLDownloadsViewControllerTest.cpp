@@ -479,7 +479,7 @@ TEST(DownloadsListTest, APullBeforeARecordsDeletionLandsNeitherShowsNorStartsItA
 }
 
 // A launch of the app that starts a download of big.bin and runs until it is killed.
-VEXMO_CHILD_STEP(DownloadUntilKilled) {
+VEXMO_CHILD_STEP(ListDownloadUntilKilled) {
   DownloadsTab tab;
   tab.list->addDownloadWithURL(*platform::URL::fromString(std::getenv("VEXMO_TEST_DOWNLOAD_URL")), "big.bin",
                                std::nullopt);
@@ -498,7 +498,8 @@ TEST(DownloadsRestartTest, AKilledDownloadStartsAgainFromTheBeginningAtTheNextLa
   testsupport::writeTextFile(downloads + "/big.bin", "the big.bin from before");
   testsupport::keepConfigurationServiceOnLoopback();
 
-  const auto killed = testsupport::startChildStep("DownloadUntilKilled", {"VEXMO_TEST_DOWNLOAD_URL=" + server.url("/big.bin")});
+  const auto killed =
+      testsupport::startChildStep("ListDownloadUntilKilled", {"VEXMO_TEST_DOWNLOAD_URL=" + server.url("/big.bin")});
   ASSERT_TRUE(killed->readUntil("downloading", 30)) << killed->output();
   killed->sendSignal(SIGKILL);
   EXPECT_EQ(killed->wait(), -1);
