@@ -69,6 +69,8 @@ std::vector<std::shared_ptr<platform::ViewController>> AppDelegate::makeTabs() {
   tabs.push_back(makeTab(webViewController_, "Browser", "Browser", "Browser-Selected", browserTabTag));
   tabs.push_back(makeTab(KLDownloadsViewController::sharedInstance(), "Downloads", "Downloads",
                          "Downloads-Selected", downloadsTabTag));
+  // The list restarted the pending downloads before it had a tab to count them on.
+  KLDownloadsViewController::sharedInstance()->updateBadge();
   tabs.push_back(makeTab(KLFilesViewController::sharedInstance(), "Files", "Files", "Files-Selected",
                          filesTabTag));
   tabs.push_back(makeTab(KLPlaylistsViewController::sharedInstance(), "Playlists", "playlists-tab-icon",

@@ -3,7 +3,8 @@
 // - 1 GiB into the downloads folder, against `curl -o` into the same folder, and against the
 //   network path alone (`curl -o /dev/null`); each comparison prints a line ending in
 //   speedup=X.XX, curl's median time over ours, so above 1 is ahead;
-// - 50 downloads at once, with the longest time the main loop was kept from its timers;
+// - 50 downloads at once, with the longest time the main loop was kept from its timers, by
+//   the engine alone and through the downloads list with its rows on screen;
 // - the peak resident memory after 1 GiB and after a 10 GiB body (skipped, saying so,
 //   without the disk room for it).
 // The server runs in a child process, so that neither its memory nor its threads count as ours.
@@ -24,9 +25,14 @@
 #include <vector>
 
 #include "downloads/BZBlobDownloadManager.h"
+#include "downloads/KLDownloadsViewController.h"
+#include "files/KLFilesViewController.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/runtime/Timer.h"
 #include "platform/storage/AppHome.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 #include "tests/support/LoopbackServer.h"
 
 extern char** environ;
@@ -183,26 +189,64 @@ class Bench {
     std::fflush(stdout);
   }
 
-  void parallelDownloads() {
-    // A repeating timer on the main loop: how late it fires is how long the loop was kept
-    // from it, by our work or by waiting to be scheduled.
+  // Runs `work`, which runs the main loop, with a repeating timer on the loop: how late it
+  // fires is how long the loop was kept from it, by our work or by waiting to be scheduled.
+  // The longest delay, in seconds.
+  static double longestStallWhile(const std::function<void()>& work) {
     double longestStall = 0;
-    auto due = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                                        std::chrono::duration<double>(kHeartbeatInterval));
+    const auto interval =
+        std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(kHeartbeatInterval));
+    auto due = SteadyClock::now() + interval;
     const auto heartbeat = platform::Timer::scheduledTimer(kHeartbeatInterval, platform::Timer::Repeats::Yes,
                                                            [&](platform::Timer&) {
                                                              longestStall = std::max(longestStall, secondsSince(due));
-                                                             due = SteadyClock::now() +
-                                                                   std::chrono::duration_cast<SteadyClock::duration>(
-                                                                       std::chrono::duration<double>(kHeartbeatInterval));
+                                                             due = SteadyClock::now() + interval;
                                                            });
-    const auto start = SteadyClock::now();
-    download(std::vector<std::string>(kParallelDownloads, "/parallel"));
-    const double seconds = secondsSince(start);
+    work();
     heartbeat->invalidate();
+    return longestStall;
+  }
+
+  void parallelDownloads() {
+    const auto start = SteadyClock::now();
+    const double stall = longestStallWhile([&] { download(std::vector<std::string>(kParallelDownloads, "/parallel")); });
+    const double seconds = secondsSince(start);
     removeDownloads();
     std::printf("%d parallel downloads of %llu MiB each: %.3f s, longest main-loop stall %.1f ms\n", kParallelDownloads,
-                static_cast<unsigned long long>(kParallelSize / kMiB), seconds, longestStall * 1000);
+                static_cast<unsigned long long>(kParallelSize / kMiB), seconds, stall * 1000);
+    std::fflush(stdout);
+  }
+
+  // The same through the downloads list, its rows on screen, so that every report also
+  // reaches a cell and every completion removes a row. Timed from the last added download.
+  void parallelDownloadsThroughTheList() {
+    const auto list = KLDownloadsViewController::sharedInstance();
+    const auto window = platform::make<platform::Window>(platform::Screen::mainScreen().bounds());
+    window->setRootViewController(platform::NavigationController::makeWithRootViewController(list));
+    window->makeKeyAndVisible();
+    // Both tabs are made at launch: the Files tab, read again at every completion, too.
+    (void)KLFilesViewController::sharedInstance()->view();
+    for (int index = 0; index < kParallelDownloads; ++index) {
+      list->addDownloadWithURL(*platform::URL::fromString(server_.url("/parallel")),
+                               "list-" + std::to_string(index) + ".bin", std::nullopt);
+    }
+    // The rows on screen before the clock starts.
+    window->layoutIfNeeded();
+    const auto start = SteadyClock::now();
+    const double stall = longestStallWhile([&] {
+      while (list->downloads().count() > 0) {
+        if (!list->downloaders().empty()) {
+          (void)platform::RunLoop::main().runOnce(0.05);
+          continue;
+        }
+        fail(std::to_string(list->downloads().count()) + " downloads of the list failed");
+      }
+    });
+    const double seconds = secondsSince(start);
+    removeDownloads();
+    std::printf("%d parallel downloads of %llu MiB each through the downloads list, rows on screen: %.3f s, "
+                "longest main-loop stall %.1f ms\n",
+                kParallelDownloads, static_cast<unsigned long long>(kParallelSize / kMiB), seconds, stall * 1000);
     std::fflush(stdout);
   }
 
@@ -239,5 +283,6 @@ int main() {
   bench.compareOneGiB();
   bench.peakMemory();
   bench.parallelDownloads();
+  bench.parallelDownloadsThroughTheList();
   return 0;
 }

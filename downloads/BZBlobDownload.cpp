@@ -30,18 +30,6 @@ std::string utf8Prefix(const std::string& text, std::size_t length) {
   return text.substr(0, length);
 }
 
-// A name from outside made one path component that stays where it is put.
-std::string safeFileName(std::string name) {
-  std::replace(name.begin(), name.end(), '/', '_');
-  std::replace(name.begin(), name.end(), '\0', '_');
-  if (name.empty() || name == "." || name == "..") return kFallbackFileName;
-  if (name.size() <= kLongestFileName) return name;
-  const std::string extension = platform::path::pathExtension(name);
-  if (extension.empty() || extension.size() + 2 > kLongestFileName) return utf8Prefix(name, kLongestFileName);
-  const std::string stem = name.substr(0, name.size() - extension.size() - 1);
-  return utf8Prefix(stem, kLongestFileName - extension.size() - 1) + "." + extension;
-}
-
 // "/a/./b/../c" -> "/a/c", without looking at the disk.
 std::string withDotComponentsResolved(const std::string& path) {
   std::vector<std::string> kept;
@@ -245,6 +233,17 @@ std::optional<std::string> BZBlobDownload::fileNameLocked() const {
   const auto response = values_.downloadTask ? values_.downloadTask->response() : nullptr;
   if (!response) return std::nullopt;
   return response->suggestedFilename();
+}
+
+std::string BZBlobDownload::safeFileName(std::string name) {
+  std::replace(name.begin(), name.end(), '/', '_');
+  std::replace(name.begin(), name.end(), '\0', '_');
+  if (name.empty() || name == "." || name == "..") return kFallbackFileName;
+  if (name.size() <= kLongestFileName) return name;
+  const std::string extension = platform::path::pathExtension(name);
+  if (extension.empty() || extension.size() + 2 > kLongestFileName) return utf8Prefix(name, kLongestFileName);
+  const std::string stem = name.substr(0, name.size() - extension.size() - 1);
+  return utf8Prefix(stem, kLongestFileName - extension.size() - 1) + "." + extension;
 }
 
 std::optional<platform::URL> BZBlobDownload::destinationURL() const {

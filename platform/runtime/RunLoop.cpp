@@ -1,8 +1,10 @@
 #include "platform/runtime/RunLoop.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "platform/base/Clock.h"
@@ -28,6 +30,27 @@ LoopRegistry& loopRegistry() {
   return *instance;
 }
 
+// How many times this process came out of a fork as the child.
+std::atomic<unsigned> forksAsChild{0};
+
+// The calling thread's id and the process's, asked once per thread: both are system calls,
+// and the thread checks run on every view a layout pass visits. A fork's child asks again,
+// its one thread having new ids.
+struct ThreadIDs {
+  unsigned forks = 0;
+  pid_t thread = 0;
+  pid_t process = 0;
+};
+
+const ThreadIDs& currentThreadIDs() {
+  [[maybe_unused]] static const bool watchingForks =
+      pthread_atfork(nullptr, nullptr, [] { forksAsChild.fetch_add(1, std::memory_order_relaxed); }) == 0;
+  thread_local ThreadIDs ids;
+  const unsigned forks = forksAsChild.load(std::memory_order_relaxed);
+  if (ids.thread == 0 || ids.forks != forks) ids = {forks, gettid(), getpid()};
+  return ids;
+}
+
 }  // namespace
 
 // The calling thread's hold on its loop: closes it when the thread ends.
@@ -45,11 +68,14 @@ const std::shared_ptr<RunLoop>& RunLoop::sharedMain() {
 
 std::shared_ptr<RunLoop> RunLoop::current() {
   if (isMainThread()) return sharedMain();
-  thread_local const ThreadLoop threadLoop{makeForThread(gettid())};
+  thread_local const ThreadLoop threadLoop{makeForThread(currentThreadIDs().thread)};
   return threadLoop.loop;
 }
 
-bool RunLoop::isMainThread() { return gettid() == getpid(); }
+bool RunLoop::isMainThread() {
+  const ThreadIDs& ids = currentThreadIDs();
+  return ids.thread == ids.process;
+}
 
 std::size_t RunLoop::liveCount() {
   LoopRegistry& registry = loopRegistry();
@@ -93,7 +119,7 @@ void RunLoop::wakeAll() {
 }
 
 void RunLoop::requireOwnThread(std::source_location where) const {
-  if (gettid() == ownerThread_) return;
+  if (currentThreadIDs().thread == ownerThread_) return;
   reportBrokenThreadRule("called off the run loop's own thread", where);
 }
 

@@ -1,5 +1,11 @@
 #include "platform/ui/Device.h"
 
+#include "platform/runtime/NotificationCenter.h"
+#include "platform/runtime/ThreadRules.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
 namespace platform {
 
 Device& Device::currentDevice() {
@@ -14,5 +20,16 @@ std::string Device::model() const {
 std::string Device::systemName() const { return "Linux"; }
 
 std::string Device::systemVersion() const { return "11.0"; }
+
+void Device::rotateToOrientation(DeviceOrientation orientation) {
+  requireMainThread();
+  if (orientation_.exchange(orientation) == orientation) return;
+  if (const auto window = Application::sharedApplication().keyWindow()) {
+    window->setFrame(Screen::mainScreen().bounds());
+    // The root screen's view and every view presented over it cover the whole window.
+    for (const auto& view : window->subviews()) view->setFrame(window->bounds());
+  }
+  if (generating_.load()) NotificationCenter::defaultCenter().post(orientationDidChangeNotification, this);
+}
 
 }  // namespace platform

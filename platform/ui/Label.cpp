@@ -29,4 +29,9 @@ void Label::setLineBreakMode(LineBreakMode mode) {
   lineBreakMode_ = mode;
 }
 
+void Label::setNumberOfLines(int lines) {
+  requireMainThread();
+  numberOfLines_ = lines;
+}
+
 }  // namespace platform

@@ -27,6 +27,9 @@ class Label : public View {
   void setTextAlignment(TextAlignment alignment);
   [[nodiscard]] LineBreakMode lineBreakMode() const { return lineBreakMode_; }
   void setLineBreakMode(LineBreakMode mode);
+  // The most lines the text is set in, broken between words; 0: as many as it needs.
+  [[nodiscard]] int numberOfLines() const { return numberOfLines_; }
+  void setNumberOfLines(int lines);
 
   // The text.
   [[nodiscard]] std::string contentDescription() const override { return text_; }
@@ -37,6 +40,7 @@ class Label : public View {
   Color textColor_ = Color::black();
   TextAlignment textAlignment_ = TextAlignment::Left;
   LineBreakMode lineBreakMode_ = LineBreakMode::TruncatingTail;
+  int numberOfLines_ = 1;
 };
 
 }  // namespace platform

@@ -9,7 +9,9 @@ const Screen& Screen::mainScreen() {
   return *instance;
 }
 
-Rect Screen::bounds() const {
+namespace {
+
+Rect uprightBounds() {
   switch (Device::currentDevice().userInterfaceIdiom()) {
     case UserInterfaceIdiom::Phone:
       return Rect::make(0, 0, 375, 667);
@@ -17,6 +19,18 @@ Rect Screen::bounds() const {
       return Rect::make(0, 0, 768, 1024);
   }
   return Rect::make(0, 0, 375, 667);
+}
+
+bool isLandscape(DeviceOrientation orientation) {
+  return orientation == DeviceOrientation::LandscapeLeft || orientation == DeviceOrientation::LandscapeRight;
+}
+
+}  // namespace
+
+Rect Screen::bounds() const {
+  const Rect upright = uprightBounds();
+  if (!isLandscape(Device::currentDevice().orientation())) return upright;
+  return Rect::make(0, 0, upright.height(), upright.width());
 }
 
 }  // namespace platform

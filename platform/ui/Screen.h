@@ -5,7 +5,8 @@
 namespace platform {
 
 // The device's screen: 375×667 points on a phone, 768×1024 on a pad, following the current
-// device's idiom. One per process, never destroyed; safe from any thread.
+// device's idiom; width and height swap while the device is held sideways. One per process,
+// never destroyed; safe from any thread.
 class Screen {
  public:
   [[nodiscard]] static const Screen& mainScreen();

@@ -20,6 +20,16 @@ void TextField::setClearButtonMode(TextFieldViewMode mode) {
   clearButtonMode_ = mode;
 }
 
+void TextField::setReturnKeyType(ReturnKeyType type) {
+  requireMainThread();
+  returnKeyType_ = type;
+}
+
+void TextField::setDelegate(std::weak_ptr<TextFieldDelegate> delegate) {
+  requireMainThread();
+  delegate_ = std::move(delegate);
+}
+
 void TextField::insertText(std::string_view text) {
   requireMainThread();
   text_ += text;
@@ -35,11 +45,18 @@ void TextField::deleteBackward() {
   NotificationCenter::defaultCenter().post(textDidChangeNotification, this);
 }
 
+void TextField::pressReturnKey() {
+  requireMainThread();
+  if (!isFirstResponder()) return;
+  if (const auto delegate = delegate_.lock()) (void)delegate->textFieldShouldReturn(*this);
+}
+
 void TextField::didBecomeFirstResponder() {
   NotificationCenter::defaultCenter().post(textDidBeginEditingNotification, this);
 }
 
 void TextField::didResignFirstResponder() {
+  if (const auto delegate = delegate_.lock()) delegate->textFieldDidEndEditing(*this);
   NotificationCenter::defaultCenter().post(textDidEndEditingNotification, this);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,10 +10,25 @@ namespace platform {
 
 // When the field shows its button that empties it.
 enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
+// What the keyboard's Return key is titled while the field is edited.
+enum class ReturnKeyType { Default, Done };
+
+class TextField;
+
+// Told of what a person does in a text field; every method may be left as it is.
+class TextFieldDelegate {
+ public:
+  virtual ~TextFieldDelegate() = default;
+  // Return was pressed while the field was being edited. A one-line field takes no line
+  // break whatever the answer.
+  virtual bool textFieldShouldReturn(TextField& /*textField*/) { return true; }
+  // The field stopped being first responder.
+  virtual void textFieldDidEndEditing(TextField& /*textField*/) {}
+};
 
 // A one-line text input: the text, a placeholder shown while the text is empty, and the
-// first-responder state that a person typing into it gives it. Made with make<TextField>().
-// Main thread only.
+// first-responder state that a person typing into it gives it. The delegate is weak. Made
+// with make<TextField>(). Main thread only.
 class TextField : public View {
  public:
   // Posted with the field as object when it becomes, and when it stops being, first responder.
@@ -29,11 +45,18 @@ class TextField : public View {
   void setPlaceholder(std::string placeholder);
   [[nodiscard]] TextFieldViewMode clearButtonMode() const { return clearButtonMode_; }
   void setClearButtonMode(TextFieldViewMode mode);
+  [[nodiscard]] ReturnKeyType returnKeyType() const { return returnKeyType_; }
+  void setReturnKeyType(ReturnKeyType type);
+  [[nodiscard]] std::weak_ptr<TextFieldDelegate> delegate() const { return delegate_; }
+  void setDelegate(std::weak_ptr<TextFieldDelegate> delegate);
 
   // What the keyboard does as a person types: adds `text` at the end, or takes the last
   // character away (nothing on an empty field); either posts the change.
   void insertText(std::string_view text);
   void deleteBackward();
+  // What the keyboard's Return key does while the field is first responder: asks the
+  // delegate; nothing otherwise.
+  void pressReturnKey();
 
   [[nodiscard]] bool canBecomeFirstResponder() const override { return true; }
   // The text, or the placeholder while the text is empty.
@@ -47,6 +70,8 @@ class TextField : public View {
   std::string text_;
   std::string placeholder_;
   TextFieldViewMode clearButtonMode_ = TextFieldViewMode::Never;
+  ReturnKeyType returnKeyType_ = ReturnKeyType::Default;
+  std::weak_ptr<TextFieldDelegate> delegate_;
 };
 
 }  // namespace platform

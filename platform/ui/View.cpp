@@ -219,6 +219,14 @@ bool View::resignFirstResponder() {
   return true;
 }
 
+bool View::endEditing() {
+  requireMainThread();
+  const auto window = this->window();
+  const auto responder = window ? window->firstResponder() : nullptr;
+  if (!responder || !responder->isDescendantOfView(*this)) return false;
+  return responder->resignFirstResponder();
+}
+
 bool View::isFirstResponder() const {
   const auto window = this->window();
   return window && window->firstResponder().get() == this;

@@ -117,6 +117,10 @@ class View : public std::enable_shared_from_this<View> {
   // Always succeeds (true), whether or not this view was first responder.
   [[nodiscard]] bool resignFirstResponder();
   [[nodiscard]] bool isFirstResponder() const;
+  // Makes the window's first responder resign when it is this view or inside it, so that a
+  // field being edited hands its text over; whether one did. (The platform's `force` has no
+  // use here: resigning always succeeds.)
+  bool endEditing();
 
   // The dynamic class name without namespaces: "View", "KLFileCell".
   [[nodiscard]] virtual std::string typeName() const;

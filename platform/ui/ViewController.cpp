@@ -211,6 +211,13 @@ void ViewController::showChildView(std::shared_ptr<ViewController> from, std::sh
                                    bool animated) {
   if (!view_) return;
   const auto container = view_;
+  if (to) {
+    // The child's view takes its place's size before it is told it appears, so that what it
+    // lays out then fits.
+    (void)to->view();
+    layoutChildViews();
+    to->view()->layoutIfNeeded();
+  }
   auto host = ui_detail::HostAppearance::Hidden;
   if (appearanceState_ == AppearanceState::Appearing) host = ui_detail::HostAppearance::Appearing;
   if (appearanceState_ == AppearanceState::Appeared) host = ui_detail::HostAppearance::Shown;

@@ -112,9 +112,9 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   [[nodiscard]] std::string typeName() const;
 
  protected:
-  // For containers: puts `to`'s view behind everything else in this controller's view in
-  // place of `from`'s (either may be null), with appearance callbacks as this controller
-  // shows, then lays the view out. Does nothing before this controller's view is loaded.
+  // For containers: gives `to`'s view its size, then puts it behind everything else in this
+  // controller's view in place of `from`'s (either may be null), with appearance callbacks
+  // as this controller shows, then lays the view out. Does nothing before this controller's view is loaded.
   void showChildView(std::shared_ptr<ViewController> from, std::shared_ptr<ViewController> to, bool animated);
   // For containers: removes every child not in `kept`.
   void removeChildViewControllersExcept(const std::vector<std::shared_ptr<ViewController>>& kept);

@@ -160,7 +160,7 @@ TEST(FilesTabTest, AppearingAttachesTheBannerAndKeepsTheHeaderScrolledAway) {
   tab.table->setTableHeaderView(platform::make<platform::View>(platform::Rect::make(0, 0, 375, 44)));
   tab.table->setContentOffset({0, -60});
   for (int round = 0; round < 3; ++round) {
-    tab.tabs->tapTabBarItemAtIndex(1);
+    tab.tabs->tapTabBarItemAtIndex(0);  // the Browser tab, which shows no banner
     EXPECT_FALSE(banner->isAutomaticallyRefreshingContents()) << "stopped as the Files tab went";
     tab.tabs->tapTabBarItemAtIndex(filestest::filesTab);
     EXPECT_EQ(tab.table->contentOffset().y, 44 - 60) << "round " << round << ": no more, no less";

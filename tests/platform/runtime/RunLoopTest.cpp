@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -69,6 +71,22 @@ TEST(RunLoopTest, TasksFromOtherThreadsReachTheMainThread) {
   for (auto& thread : threads) thread.join();
   EXPECT_TRUE(RunLoop::isMainThread());
   EXPECT_TRUE(runMainLoopUntil([&] { return ranOnMain == 4; }));
+}
+
+// The thread ids are remembered per thread: a fork's child must not go on with its parent's.
+TEST(RunLoopTest, ForkedChildOfAnotherThreadIsItsMainThread) {
+  int childStatus = -1;
+  std::thread forker([&] {
+    ASSERT_FALSE(RunLoop::isMainThread());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(RunLoop::isMainThread() ? 0 : 1);
+    ASSERT_EQ(waitpid(child, &childStatus, 0), child);
+    EXPECT_FALSE(RunLoop::isMainThread()) << "the parent's thread changed";
+  });
+  forker.join();
+  EXPECT_TRUE(WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0) << "the child's one thread is not its main";
+  EXPECT_TRUE(RunLoop::isMainThread());
 }
 
 TEST(RunLoopTest, RunOnceWakesForATaskFromAnotherThread) {
