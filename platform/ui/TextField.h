@@ -1,18 +1,32 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/ui/Font.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
 namespace platform {
 
+class TextField;
+
 // When the field shows its button that empties it.
 enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
 
+// Told of what a person does in a text field; every method may be left as it is.
+class TextFieldDelegate {
+ public:
+  virtual ~TextFieldDelegate() = default;
+  // Return was pressed while the field was being edited. A one-line field takes no line
+  // break whatever the answer.
+  virtual bool textFieldShouldReturn(TextField& /*textField*/) { return true; }
+};
+
 // A one-line text input: the text, a placeholder shown while the text is empty, and the
-// first-responder state that a person typing into it gives it. Made with make<TextField>().
-// Main thread only.
+// first-responder state that a person typing into it gives it. Return is reported to its
+// delegate, which is weak. Made with make<TextField>(). Main thread only.
 class TextField : public View {
  public:
   // Posted with the field as object when it becomes, and when it stops being, first responder.
@@ -27,6 +41,12 @@ class TextField : public View {
   void setText(std::string text);
   [[nodiscard]] const std::string& placeholder() const { return placeholder_; }
   void setPlaceholder(std::string placeholder);
+  [[nodiscard]] Font font() const { return font_; }
+  void setFont(Font font);
+  [[nodiscard]] TextAlignment textAlignment() const { return textAlignment_; }
+  void setTextAlignment(TextAlignment alignment);
+  [[nodiscard]] std::weak_ptr<TextFieldDelegate> delegate() const { return delegate_; }
+  void setDelegate(std::weak_ptr<TextFieldDelegate> delegate);
   [[nodiscard]] TextFieldViewMode clearButtonMode() const { return clearButtonMode_; }
   void setClearButtonMode(TextFieldViewMode mode);
 
@@ -46,7 +66,10 @@ class TextField : public View {
  private:
   std::string text_;
   std::string placeholder_;
+  Font font_ = Font::systemFontOfSize(17);
+  TextAlignment textAlignment_ = TextAlignment::Left;
   TextFieldViewMode clearButtonMode_ = TextFieldViewMode::Never;
+  std::weak_ptr<TextFieldDelegate> delegate_;
 };
 
 }  // namespace platform
