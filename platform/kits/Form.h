@@ -47,7 +47,7 @@ struct CellConfiguration {
 // when editing of a text ends (each keystroke has been stored by then); option rows have
 // none.
 struct Field {
-  std::string key;
+  std::string key{};
   // None: formed from the key (see titleForKey()).
   std::optional<std::string> title{};
   // A field with a header starts a new section under that title.
