@@ -3,6 +3,7 @@
 #include "app/KLNavigationController.h"
 #include "app/KLTabBarController.h"
 #include "browser/KLWebViewController.h"
+#include "core/KLLockSplashViewController.h"
 #include "core/KLPConfigManager.h"
 #include "core/KLSettings.h"
 #include "core/KLSettingsViewController.h"
@@ -11,6 +12,7 @@
 #include "files/KLFilesViewController.h"
 #include "media/KLPlaylistsViewController.h"
 #include "platform/base/URL.h"
+#include "platform/kits/PasscodeLock.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
@@ -40,7 +42,13 @@ void AppDelegate::fetchConfig() { KLPConfigManager::sharedManager().fetchConfigI
 bool AppDelegate::didFinishLaunchingWithOptions(platform::Application& /*application*/,
                                                 const platform::Dictionary& /*launchOptions*/) {
   fetchConfig();
-  // FIXME: the passcode lock is configured here once it exists, before the window.
+  // Inside this callback: the lock shows its splash on the launch notification that follows.
+  platform::passcode::PasscodeLock::sharedLock().configure(
+      {.keychainService = "KLPasscodeService",
+       .keychainAccount = "KLPasscodeAccount",
+       .touchIDReason = "Scan your fingerprint to use the app.",
+       .maxAttempts = 5,
+       .makeSplashViewController = [] { return platform::make<KLLockSplashViewController>(); }});
 
   window_ = platform::make<platform::Window>(platform::Screen::mainScreen().bounds());
   window_->setBackgroundColor(platform::Color::white());

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <mutex>
 
 #include "platform/base/Log.h"
+#include "platform/kits/PasscodeLock.h"
 #include "platform/runtime/ThreadRules.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/web/WebView.h"
+#include "ui/KLAdditions.h"
 
 namespace {
 
@@ -44,6 +47,13 @@ class DefaultUserAgent {
     return *instance;
   }
 };
+
+// Speeds the players take: above 0, at most 2. What is not a number above 0 (an emptied
+// field, text, a negative number) plays at the normal speed.
+double playableSpeed(double speed) {
+  if (!std::isfinite(speed) || speed <= 0) return 1.0;
+  return std::min(speed, 2.0);
+}
 
 bool contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -146,4 +156,64 @@ std::optional<std::string> KLSettings::userAgent() const {
     default:
       return std::nullopt;
   }
+}
+
+std::vector<platform::forms::Field> KLSettings::fields() {
+  using platform::forms::Field;
+  using platform::forms::FieldType;
+  using platform::forms::NamedAction;
+  std::vector<Field> fields;
+  fields.push_back(searchEngineField());
+  fields.push_back({.key = "homepage", .title = "Homepage", .type = FieldType::URL});
+  fields.push_back(userAgentTypeField());
+  if (userAgentType() == 4) {
+    fields.push_back({.key = "customUserAgent", .title = "Custom User Agent", .type = FieldType::Text});
+  }
+  fields.push_back({.key = "defaultPlaybackSpeed",
+                    .title = "Playback Speed (0.5-2.0)",
+                    .header = "Media Options",
+                    .type = FieldType::Number,
+                    .action = platform::forms::CellAction([](platform::TableViewCell& cell) {
+                      auto& settings = sharedInstance();
+                      settings.setDefaultPlaybackSpeed(playableSpeed(settings.defaultPlaybackSpeed()));
+                      kl_realoadCellInTableView(cell);
+                    })});
+  fields.push_back({.key = "filesCell",
+                    .title = "File Types",
+                    .type = FieldType::Button,
+                    .action = NamedAction{"didTapFileTypes"},
+                    .cell = {.textAlignment = platform::TextAlignment::Left,
+                             .accessoryType = platform::TableViewCellAccessoryType::DisclosureIndicator}});
+  if (platform::passcode::PasscodeLock::sharedLock().isPasscodeSet()) {
+    fields.push_back({.title = "Delete Passcode",
+                      .header = "Passcode",
+                      .type = FieldType::Button,
+                      .action = NamedAction{"userTappedDeletePasscode"}});
+    fields.push_back({.key = "useTouchID", .type = FieldType::Switch, .action = NamedAction{"userToggledTouchID"}});
+  } else {
+    fields.push_back({.title = "Set a Passcode",
+                      .header = "Passcode",
+                      .type = FieldType::Button,
+                      .action = NamedAction{"userTappedSetPasscode"}});
+  }
+  return fields;
+}
+
+platform::forms::Field KLSettings::userAgentTypeField() {
+  return {.key = "userAgentType",
+          .title = "User Agent",
+          .type = platform::forms::FieldType::Option,
+          .options = {{std::int64_t{0}, "Default"},
+                      {std::int64_t{1}, "Safari Mac"},
+                      {std::int64_t{2}, "Chrome Mac"},
+                      {std::int64_t{3}, "Firefox Mac"},
+                      {std::int64_t{4}, "Custom"}}};
+}
+
+platform::forms::Field KLSettings::searchEngineField() {
+  return {.key = "searchEngine",
+          .title = "Search Engine",
+          .header = "Browser Options",
+          .type = platform::forms::FieldType::Option,
+          .options = {{std::int64_t{0}, "Google"}, {std::int64_t{1}, "DuckDuckGo"}}};
 }

@@ -65,6 +65,15 @@ class KLSettings final : public KLBaseSettings {
   [[nodiscard]] bool useTouchID() const { return useTouchID_.get(); }
   void setUseTouchID(bool value) { useTouchID_.set(value); }
 
+  // The Settings screen's form: browser options, media options and the passcode; the
+  // custom user-agent row only while the type is Custom, and the passcode rows as the lock
+  // holds a passcode or not. Built afresh on every call. Button rows name the Settings
+  // screen's actions: "didTapFileTypes", "userTappedSetPasscode", "userTappedDeletePasscode"
+  // and "userToggledTouchID".
+  [[nodiscard]] std::vector<platform::forms::Field> fields() override;
+  [[nodiscard]] static platform::forms::Field userAgentTypeField();
+  [[nodiscard]] static platform::forms::Field searchEngineField();
+
   // When the remote configuration was last asked for.
   [[nodiscard]] std::optional<platform::Date> kl_config_last_fetch() const { return kl_config_last_fetch_.get(); }
   void setKl_config_last_fetch(std::optional<platform::Date> value) { kl_config_last_fetch_.set(value); }

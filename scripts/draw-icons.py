@@ -11,6 +11,8 @@ and the pictures are written as PNG files through zlib.
   resources/images/VideoIconLarge.png, AlbumIconLarge.png, AudioPlayerNoArtwork.png
   resources/images/BackArrow.png, Clipboard.png     bar glyphs, drawn as templates (their shape
                                                     counts, the bar tints them)
+  resources/images/LockLogo.png, TouchIDIcon.png,   the lock's splash screen: the app's logo and
+                   PasscodeIcon.png                 the pictures of its two ways to unlock
 
 An icon is named after its MIME type with every "/" turned into "-" (platform/media/IconBundle.h).
 Run it again after changing the list or the drawings, and commit the pictures it makes.
@@ -400,6 +402,38 @@ def clipboard_glyph():
     return canvas
 
 
+# The lock's splash screen.
+
+TINT = hex_colour("#007AFF")
+
+
+def lock_logo(size=120):
+    canvas = Canvas(size, size)
+    canvas.fill(box(0, 0, size, size, 24), vertical_gradient(hex_colour("#2F80ED"), hex_colour("#1B4F9C"), size))
+    centre = size / 2
+    # An arrow down into a tray: what the app is for.
+    canvas.fill(capsule(centre, 24, centre, 66, 11), WHITE)
+    canvas.fill(polygon([(centre - 24, 56), (centre + 24, 56), (centre, 82)]), WHITE)
+    canvas.fill(union(capsule(28, 84, 28, 96, 8), capsule(28, 96, 92, 96, 8), capsule(92, 96, 92, 84, 8)), WHITE)
+    return canvas
+
+
+def touch_id_icon(size=44):
+    canvas = Canvas(size, size)
+    centre = size / 2
+    arcs = [intersection(ring(centre, centre + 4, radius, 2.2), box(0, 0, size, centre + 10 + radius / 3))
+            for radius in (4, 9, 14, 19)]
+    canvas.fill(union(*arcs), TINT)
+    return canvas
+
+
+def passcode_icon(size=44):
+    canvas = Canvas(size, size)
+    keys = [circle(10 + column * 12, 8 + row * 10, 3.6) for row in range(3) for column in range(3)]
+    canvas.fill(union(*keys, circle(22, 38, 3.6)), TINT)
+    return canvas
+
+
 def lines_between(ys, left, right):
     return union(*[capsule(left, y, right, y, 1.6) for y in ys])
 
@@ -430,6 +464,9 @@ def main():
     pictures[IMAGES / "AudioPlayerNoArtwork.png"] = no_artwork_placeholder()
     pictures[IMAGES / "BackArrow.png"] = back_arrow()
     pictures[IMAGES / "Clipboard.png"] = clipboard_glyph()
+    pictures[IMAGES / "LockLogo.png"] = lock_logo()
+    pictures[IMAGES / "TouchIDIcon.png"] = touch_id_icon()
+    pictures[IMAGES / "PasscodeIcon.png"] = passcode_icon()
 
     ICON_BUNDLE.mkdir(parents=True, exist_ok=True)
     for path, canvas in pictures.items():

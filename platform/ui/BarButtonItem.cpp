@@ -9,8 +9,8 @@ namespace platform {
 
 namespace {
 
-constexpr std::array kSystemItemNames{"Done", "Cancel", "Edit", "Add", "-", "Trash", "Action", "Bookmarks"};
-static_assert(kSystemItemNames.size() == static_cast<std::size_t>(BarButtonSystemItem::Bookmarks) + 1,
+constexpr std::array kSystemItemNames{"Done", "Cancel", "Edit", "Add", "-", "Trash", "Action", "Bookmarks", "Save"};
+static_assert(kSystemItemNames.size() == static_cast<std::size_t>(BarButtonSystemItem::Save) + 1,
               "one name per system item");
 
 const char* nameOf(BarButtonSystemItem item) { return kSystemItemNames[static_cast<std::size_t>(item)]; }
@@ -21,10 +21,12 @@ std::shared_ptr<BarButtonItem> BarButtonItem::withSystemItem(BarButtonSystemItem
   auto item = std::make_shared<BarButtonItem>(PassKey{});
   item->systemItem_ = systemItem;
   if (systemItem == BarButtonSystemItem::Done || systemItem == BarButtonSystemItem::Cancel ||
-      systemItem == BarButtonSystemItem::Edit) {
+      systemItem == BarButtonSystemItem::Edit || systemItem == BarButtonSystemItem::Save) {
     item->title_ = nameOf(systemItem);
   }
-  if (systemItem == BarButtonSystemItem::Done) item->style_ = BarButtonItemStyle::Done;
+  if (systemItem == BarButtonSystemItem::Done || systemItem == BarButtonSystemItem::Save) {
+    item->style_ = BarButtonItemStyle::Done;
+  }
   item->action_ = std::move(action);
   return item;
 }

@@ -11,8 +11,9 @@ class Image;
 class View;
 
 // The platform's own items, each with its standard look. FlexibleSpace shows nothing and
-// shares the free width of a toolbar with the other flexible spaces.
-enum class BarButtonSystemItem { Done, Cancel, Edit, Add, FlexibleSpace, Trash, Action, Bookmarks };
+// shares the free width of a toolbar with the other flexible spaces. Save, like Done, ends a
+// task.
+enum class BarButtonSystemItem { Done, Cancel, Edit, Add, FlexibleSpace, Trash, Action, Bookmarks, Save };
 // Done: the emphasised look of the item that ends a task.
 enum class BarButtonItemStyle { Plain, Done };
 
@@ -37,7 +38,7 @@ class BarButtonItem {
   [[nodiscard]] static std::shared_ptr<BarButtonItem> withCustomView(std::shared_ptr<View> view);
 
   [[nodiscard]] const std::optional<BarButtonSystemItem>& systemItem() const { return systemItem_; }
-  // The system items Done, Cancel and Edit have their titles ("Done", "Cancel", "Edit").
+  // The system items Done, Cancel, Edit and Save have their titles ("Done", "Cancel"...).
   [[nodiscard]] const std::optional<std::string>& title() const { return title_; }
   void setTitle(std::optional<std::string> title);
   [[nodiscard]] BarButtonItemStyle style() const { return style_; }

@@ -33,6 +33,10 @@ void InterfaceLayout::Outlets::connect(std::string name, std::shared_ptr<View> o
   connections_.emplace_back(std::move(name), std::move(object));
 }
 
+void InterfaceLayout::Outlets::connect(std::string name, std::shared_ptr<LayoutConstraint> constraint) {
+  connections_.emplace_back(std::move(name), std::move(constraint));
+}
+
 void InterfaceLayout::registerLayout(std::string name, Builder builder) {
   auto& layouts = registry();
   const std::lock_guard lock(layouts.mutex);
@@ -55,7 +59,13 @@ std::vector<std::shared_ptr<View>> InterfaceLayout::loadNamed(std::string_view n
   Outlets outlets;
   auto objects = builder(outlets);
   if (owner) {
-    for (const auto& [outlet, object] : outlets.connections_) owner->connectOutlet(outlet, object);
+    for (const auto& [outlet, object] : outlets.connections_) {
+      if (const auto* view = std::get_if<std::shared_ptr<View>>(&object)) {
+        owner->connectOutlet(outlet, *view);
+      } else {
+        owner->connectConstraintOutlet(outlet, std::get<std::shared_ptr<LayoutConstraint>>(object));
+      }
+    }
   }
   for (const auto& object : objects) {
     if (object) awakeTree(*object);

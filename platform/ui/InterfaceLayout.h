@@ -4,10 +4,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace platform {
 
+class LayoutConstraint;
 class View;
 
 // What an interface layout connects its outlets to when it is loaded with an owner.
@@ -16,6 +19,8 @@ class InterfaceLayoutOwner {
   virtual ~InterfaceLayoutOwner() = default;
   // The layout's object for the outlet `name`; an owner ignores names it does not have.
   virtual void connectOutlet(std::string_view name, const std::shared_ptr<View>& object) = 0;
+  // The layout's constraint for the outlet `name`; ignored unless the owner has such outlets.
+  virtual void connectConstraintOutlet(std::string_view /*name*/, const std::shared_ptr<LayoutConstraint>& /*constraint*/) {}
 };
 
 // The stand-in for interface files: layouts built in code and registered under the file's
@@ -27,10 +32,12 @@ class InterfaceLayout {
   class Outlets {
    public:
     void connect(std::string name, std::shared_ptr<View> object);
+    void connect(std::string name, std::shared_ptr<LayoutConstraint> constraint);
 
    private:
     friend class InterfaceLayout;
-    std::vector<std::pair<std::string, std::shared_ptr<View>>> connections_;
+    using Object = std::variant<std::shared_ptr<View>, std::shared_ptr<LayoutConstraint>>;
+    std::vector<std::pair<std::string, Object>> connections_;
   };
 
   // Makes the layout's objects and names its outlets; answers the top-level objects.

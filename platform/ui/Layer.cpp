@@ -21,6 +21,16 @@ void Layer::addSublayer(std::shared_ptr<Layer> layer) {
   sublayers_.push_back(std::move(layer));
 }
 
+void Layer::setCornerRadius(double radius) {
+  requireMainThread();
+  cornerRadius_ = radius;
+}
+
+void Layer::setMasksToBounds(bool masks) {
+  requireMainThread();
+  masksToBounds_ = masks;
+}
+
 void Layer::removeFromSuperlayer() {
   requireMainThread();
   const auto superlayer = superlayer_.lock();

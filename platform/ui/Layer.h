@@ -49,6 +49,13 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void addSublayer(std::shared_ptr<Layer> layer);
   void removeFromSuperlayer();
 
+  // Rounds the corners by this radius; the content is cut to them only when it masks to
+  // its bounds.
+  [[nodiscard]] double cornerRadius() const { return cornerRadius_; }
+  void setCornerRadius(double radius);
+  [[nodiscard]] bool masksToBounds() const { return masksToBounds_; }
+  void setMasksToBounds(bool masks);
+
   // Replaces what was recorded under `key`.
   void addAnimation(const Transition& animation, const std::string& key);
   [[nodiscard]] std::optional<Transition> animationForKey(const std::string& key) const;
@@ -57,6 +64,8 @@ class Layer : public std::enable_shared_from_this<Layer> {
   std::weak_ptr<Layer> superlayer_;
   std::vector<std::shared_ptr<Layer>> sublayers_;
   std::map<std::string, Transition> animations_;
+  double cornerRadius_ = 0;
+  bool masksToBounds_ = false;
 };
 
 }  // namespace platform

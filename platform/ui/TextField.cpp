@@ -15,6 +15,21 @@ void TextField::setPlaceholder(std::string placeholder) {
   placeholder_ = std::move(placeholder);
 }
 
+void TextField::setFont(Font font) {
+  requireMainThread();
+  font_ = font;
+}
+
+void TextField::setTextAlignment(TextAlignment alignment) {
+  requireMainThread();
+  textAlignment_ = alignment;
+}
+
+void TextField::setDelegate(std::weak_ptr<TextFieldDelegate> delegate) {
+  requireMainThread();
+  delegate_ = std::move(delegate);
+}
+
 void TextField::setClearButtonMode(TextFieldViewMode mode) {
   requireMainThread();
   clearButtonMode_ = mode;
@@ -23,11 +38,6 @@ void TextField::setClearButtonMode(TextFieldViewMode mode) {
 void TextField::setReturnKeyType(ReturnKeyType type) {
   requireMainThread();
   returnKeyType_ = type;
-}
-
-void TextField::setDelegate(std::weak_ptr<TextFieldDelegate> delegate) {
-  requireMainThread();
-  delegate_ = std::move(delegate);
 }
 
 void TextField::insertText(std::string_view text) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ui/Font.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -43,12 +45,16 @@ class TextField : public View {
   void setText(std::string text);
   [[nodiscard]] const std::string& placeholder() const { return placeholder_; }
   void setPlaceholder(std::string placeholder);
+  [[nodiscard]] Font font() const { return font_; }
+  void setFont(Font font);
+  [[nodiscard]] TextAlignment textAlignment() const { return textAlignment_; }
+  void setTextAlignment(TextAlignment alignment);
+  [[nodiscard]] std::weak_ptr<TextFieldDelegate> delegate() const { return delegate_; }
+  void setDelegate(std::weak_ptr<TextFieldDelegate> delegate);
   [[nodiscard]] TextFieldViewMode clearButtonMode() const { return clearButtonMode_; }
   void setClearButtonMode(TextFieldViewMode mode);
   [[nodiscard]] ReturnKeyType returnKeyType() const { return returnKeyType_; }
   void setReturnKeyType(ReturnKeyType type);
-  [[nodiscard]] std::weak_ptr<TextFieldDelegate> delegate() const { return delegate_; }
-  void setDelegate(std::weak_ptr<TextFieldDelegate> delegate);
 
   // What the keyboard does as a person types: adds `text` at the end, or takes the last
   // character away (nothing on an empty field); either posts the change.
@@ -69,6 +75,8 @@ class TextField : public View {
  private:
   std::string text_;
   std::string placeholder_;
+  Font font_ = Font::systemFontOfSize(17);
+  TextAlignment textAlignment_ = TextAlignment::Left;
   TextFieldViewMode clearButtonMode_ = TextFieldViewMode::Never;
   ReturnKeyType returnKeyType_ = ReturnKeyType::Default;
   std::weak_ptr<TextFieldDelegate> delegate_;

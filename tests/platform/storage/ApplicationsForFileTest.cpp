@@ -1,7 +1,6 @@
 #include "platform/storage/ApplicationsForFile.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,48 +12,16 @@
 
 #include "platform/base/Path.h"
 #include "platform/storage/AppHome.h"
-#include "tests/support/MainLoop.h"
 #include "tests/support/fixtures/FileTree.h"
+#include "tests/support/fixtures/PrivateDesktop.h"
 
 namespace platform::files {
 namespace {
 
-// A desktop of the test's own, inside its home: the MIME database of the system, and as
-// applications only two that the test installs for plain text. "Recorder" is a script that
-// writes the arguments it was started with, each ended by a NUL, into a file, so that no
-// real application is ever started. GIO reads these folders on its first use, so every
-// test sets them up before calling anything.
+// The test's own desktop (Recorder and Other for plain text), and a downloads folder.
 class ApplicationsForFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    const std::string desktop = path::appendingPathComponent(apphome::homeDirectory(), "desktop");
-    const std::string systemData = desktop + "/system-data";
-    ASSERT_EQ(::mkdir(desktop.c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir(systemData.c_str(), 0755), 0);
-    ASSERT_EQ(::symlink("/usr/share/mime", (systemData + "/mime").c_str()), 0);
-    ::setenv("XDG_DATA_DIRS", systemData.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (desktop + "/data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (desktop + "/config").c_str(), 1);
-    ::setenv("XDG_CONFIG_DIRS", (desktop + "/system-config").c_str(), 1);
-
-    recordPath_ = desktop + "/arguments";
-    const std::string recorder = desktop + "/recorder";
-    testsupport::writeTextFile(recorder, "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + recordPath_ + ".part'\nmv '" +
-                                             recordPath_ + ".part' '" + recordPath_ + "'\n");
-    ASSERT_EQ(::chmod(recorder.c_str(), 0755), 0);
-    const std::string applications = desktop + "/data/applications/";
-    testsupport::writeTextFile(applications + "recorder.desktop",
-                               "[Desktop Entry]\nType=Application\nName=Recorder\nIcon=recorder-icon\nExec=" +
-                                   recorder + " %f\nMimeType=text/plain;\n");
-    testsupport::writeTextFile(applications + "other.desktop", "[Desktop Entry]\nType=Application\nName=Other\nExec=" +
-                                                                   recorder + " %f\nMimeType=text/plain;\n");
-    // The desktop finds applications by type through this cache, which installing an
-    // application brings up to date.
-    testsupport::writeTextFile(applications + "mimeinfo.cache",
-                               "[MIME Cache]\ntext/plain=recorder.desktop;other.desktop;\n");
-    folder_ = path::appendingPathComponent(apphome::documentsDirectory(), "Downloads");
-    ASSERT_EQ(::mkdir(folder_.c_str(), 0755), 0);
-  }
+  void SetUp() override { ASSERT_EQ(::mkdir(folder_.c_str(), 0755), 0); }
 
   // Writes a file of plain text into the downloads folder and answers its path.
   std::string textFile(const std::string& name) {
@@ -63,20 +30,10 @@ class ApplicationsForFileTest : public testing::Test {
     return file;
   }
 
-  // The arguments the recorder was started with, once it has run.
-  std::vector<std::string> recordedArguments() {
-    if (!testsupport::runMainLoopUntil([&] { return ::access(recordPath_.c_str(), F_OK) == 0; })) return {"<not run>"};
-    const std::string recorded = testsupport::readTextFile(recordPath_);
-    ::unlink(recordPath_.c_str());
-    std::vector<std::string> arguments;
-    for (std::size_t start = 0, end; (end = recorded.find('\0', start)) != std::string::npos; start = end + 1) {
-      arguments.push_back(recorded.substr(start, end - start));
-    }
-    return arguments;
-  }
+  std::vector<std::string> recordedArguments() const { return desktop_.recordedArguments(); }
 
-  std::string folder_;
-  std::string recordPath_;
+  testsupport::PrivateDesktop desktop_;
+  std::string folder_ = path::appendingPathComponent(apphome::documentsDirectory(), "Downloads");
 };
 
 TEST_F(ApplicationsForFileTest, ListsTheApplicationsRegisteredForTheFilesType) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/ui/Label.h"
+#include "platform/ui/Switch.h"
 
 namespace {
 
@@ -47,6 +48,23 @@ TEST(ButtonTest, TapRunsTouchUpInsideActionsOnlyWhenEnabledAndShown) {
 
   EXPECT_EQ(taps, 1);
   EXPECT_EQ(changes, 0);
+}
+
+TEST(SwitchTest, ATapFlipsItAndTellsOfTheChangeWhileSettingItTellsNobody) {
+  auto control = platform::make<platform::Switch>();
+  std::string seen;
+  control->addAction(platform::ControlEvent::ValueChanged, [&] { seen += control->isOn() ? "on " : "off "; });
+
+  control->setOn(true, false);
+  EXPECT_EQ(seen, "");
+  control->tap();
+  control->tap();
+  control->setEnabled(false);
+  control->tap();
+
+  EXPECT_EQ(seen, "off on ");
+  EXPECT_TRUE(control->isOn());
+  EXPECT_EQ(control->frame().size, platform::Switch::defaultSize);
 }
 
 }  // namespace

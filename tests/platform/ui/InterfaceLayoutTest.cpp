@@ -8,6 +8,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/View.h"
 
 namespace {
@@ -30,6 +31,10 @@ class Owner : public platform::InterfaceLayoutOwner {
   void connectOutlet(std::string_view name, const std::shared_ptr<platform::View>& object) override {
     events_.push_back("outlet " + std::string(name) + " " + object->contentDescription());
   }
+  void connectConstraintOutlet(std::string_view name,
+                               const std::shared_ptr<platform::LayoutConstraint>& constraint) override {
+    events_.push_back("constraint " + std::string(name) + " " + constraint->description());
+  }
 
  private:
   Events& events_;
@@ -44,6 +49,10 @@ TEST(InterfaceLayoutTest, LoadingBuildsAfreshConnectsOutletsThenWakesEveryView) 
     inner->setText("inner");
     top->addSubview(inner);
     outlets.connect("title", inner);
+    outlets.connect("titleWidth", platform::LayoutConstraint::constraintWithItem(
+                                      platform::LayoutItem(inner), platform::LayoutAttribute::Width,
+                                      platform::LayoutRelation::Equal, std::nullopt,
+                                      platform::LayoutAttribute::NotAnAttribute, 1, 80));
     return std::vector<std::shared_ptr<platform::View>>{top};
   });
   Owner owner(events);
@@ -54,7 +63,7 @@ TEST(InterfaceLayoutTest, LoadingBuildsAfreshConnectsOutletsThenWakesEveryView) 
   ASSERT_EQ(first.size(), 1u);
   ASSERT_EQ(second.size(), 1u);
   EXPECT_NE(first[0], second[0]);
-  EXPECT_EQ(events, (Events{"outlet title inner", "awake top", "awake inner", "awake top", "awake inner"}));
+  EXPECT_EQ(events, (Events{"outlet title inner", "constraint titleWidth Waking.width = 80", "awake top", "awake inner", "awake top", "awake inner"}));
 }
 
 TEST(InterfaceLayoutTest, UnknownNameLoadsNothing) {

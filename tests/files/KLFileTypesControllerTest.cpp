@@ -1,0 +1,202 @@
+// The file-type screens as a person reaches them from the Settings tab: the categories, the
+// types of one with their checkmarks, deleting custom types and adding one.
+#include "files/KLFileTypesController.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/KLSettings.h"
+#include "files/KLCategoriesController.h"
+#include "files/KLFileType.h"
+#include "files/KLNewFileTypeController.h"
+#include "platform/storage/UserDefaults.h"
+#include "tests/core/SettingsTab.h"
+#include "tests/support/Keyboard.h"
+
+namespace {
+
+using platform::Dictionary;
+using settingstest::Lines;
+using settingstest::rowsOf;
+using settingstest::rowTitled;
+
+Dictionary customType(const std::string& category, const std::string& extension) {
+  return Dictionary{{"Category", category},
+                    {"Extensions", platform::Array{extension}},
+                    {"Mimetypes", platform::Array{}},
+                    {"GenericType", ""},
+                    {"DefaultAction", 0}};
+}
+
+// Custom types stored by an earlier run, before the app starts.
+void storeCustomTypes(const Dictionary& types) {
+  auto& defaults = platform::UserDefaults::standardUserDefaults();
+  defaults.setObject("customFileTypes_KL", types);
+  defaults.synchronize();
+}
+
+// The Settings tab with its File Types row tapped.
+struct FileTypesScreens : settingstest::SettingsTab {
+  FileTypesScreens() {
+    tapRow("File Types");
+    categories = top<KLCategoriesController>();
+    EXPECT_TRUE(categories);
+  }
+
+  [[nodiscard]] Lines categoryRows() const { return rowsOf(*categories->tableView()); }
+
+  // Taps the row titled `title` of the screen on top, which is `Screen`.
+  template <class Screen>
+  std::shared_ptr<Screen> tapOnTop(const std::string& title) const {
+    const auto screen = top<platform::TableViewController>();
+    EXPECT_TRUE(screen->tableView()->tapRowAtIndexPath(rowTitled(*screen->tableView(), title))) << title;
+    return top<Screen>();
+  }
+
+  std::shared_ptr<KLCategoriesController> categories;
+};
+
+TEST(FileTypeScreens, WithoutCustomTypesTheCategoriesAreOneSection) {
+  FileTypesScreens screens;
+  EXPECT_EQ(screens.categories->title(), "File Types");
+  EXPECT_EQ(screens.categoryRows(), (Lines{"Archives >", "Audio >", "Documents >", "Images >", "Video >"}));
+}
+
+TEST(FileTypeScreens, CustomTypesAddTheirSectionAndTheirOwnCategoriesSortAmongTheOthers) {
+  storeCustomTypes({{"Comic", customType("comics", "cbz")}, {"Notes", customType("Custom File Types", "note")}});
+  FileTypesScreens screens;
+
+  EXPECT_EQ(screens.categoryRows(),
+            (Lines{"Archives >", "Audio >", "comics >", "Documents >", "Images >", "Video >", "Custom File Types >"}));
+  const auto comics = screens.tapOnTop<KLFileTypesController>("comics");
+  ASSERT_TRUE(comics);
+  EXPECT_EQ(rowsOf(*comics->tableView()), Lines{"Comic ✓"});
+}
+
+TEST(FileTypeScreens, TappingATypeSwitchesItsCheckmarkAndWhetherTheBrowserOffersIt) {
+  FileTypesScreens screens;
+  const auto video = screens.tapOnTop<KLFileTypesController>("Video");
+  ASSERT_TRUE(video);
+  EXPECT_EQ(video->title(), "Video");
+  EXPECT_EQ(video->navigationItem()->rightBarButtonItem(), nullptr) << "built-in types cannot be edited";
+  const auto table = video->tableView();
+  EXPECT_EQ(rowsOf(*table).at(5), "MP4 video ✓");
+  EXPECT_FALSE(table->swipeToDeleteRowAtIndexPath(rowTitled(*table, "MP4 video")));
+
+  ASSERT_TRUE(table->tapRowAtIndexPath(rowTitled(*table, "MP4 video")));
+  EXPECT_EQ(rowsOf(*table).at(5), "MP4 video");
+  EXPECT_FALSE(KLFileType::fileTypeForExtension("mp4")->enabled());
+  EXPECT_EQ(KLSettings::sharedInstance().disabledTypes(), std::vector<std::string>{"MP4 video"});
+  EXPECT_FALSE(table->indexPathForSelectedRow());
+
+  ASSERT_TRUE(table->tapRowAtIndexPath(rowTitled(*table, "MP4 video")));
+  EXPECT_EQ(rowsOf(*table).at(5), "MP4 video ✓");
+  EXPECT_TRUE(KLFileType::fileTypeForExtension("mp4")->enabled());
+  EXPECT_EQ(KLSettings::sharedInstance().disabledTypes(), std::vector<std::string>{});
+}
+
+TEST(FileTypeScreens, DeletingTheLastCustomTypeGoesBackAndTheCustomSectionGoesWithIt) {
+  storeCustomTypes({{"Comic", customType("Custom File Types", "cbz")}, {"Notes", customType("Custom File Types", "note")}});
+  FileTypesScreens screens;
+  const auto custom = screens.tapOnTop<KLFileTypesController>("Custom File Types");
+  ASSERT_TRUE(custom);
+  const auto table = custom->tableView();
+  EXPECT_EQ(rowsOf(*table), (Lines{"Comic ✓", "Notes ✓"}));
+  ASSERT_TRUE(table->tapRowAtIndexPath(rowTitled(*table, "Notes")));  // disabled, then deleted
+  EXPECT_EQ(custom->navigationItem()->rightBarButtonItem(), custom->editButtonItem());
+
+  ASSERT_TRUE(table->swipeToDeleteRowAtIndexPath(rowTitled(*table, "Notes")));
+  ASSERT_TRUE(table->tapDeleteConfirmationButton());
+  EXPECT_EQ(rowsOf(*table), Lines{"Comic ✓"});
+  EXPECT_EQ(KLFileType::fileTypeForExtension("note"), nullptr);
+  EXPECT_EQ(KLSettings::sharedInstance().customFileTypes(), (Dictionary{{"Comic", customType("Custom File Types", "cbz")}}));
+  EXPECT_EQ(KLSettings::sharedInstance().disabledTypes(), std::vector<std::string>{"Notes"}) << "the name stays";
+
+  custom->editButtonItem()->tap();
+  EXPECT_TRUE(table->isEditing());
+  EXPECT_EQ(custom->editButtonItem()->title(), "Done");
+  custom->editButtonItem()->tap();
+  ASSERT_TRUE(table->swipeToDeleteRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(table->tapDeleteConfirmationButton());
+
+  EXPECT_EQ(screens.navigation()->topViewController(), screens.categories) << "back to the categories";
+  EXPECT_EQ(screens.categoryRows(), (Lines{"Archives >", "Audio >", "Documents >", "Images >", "Video >"}));
+  EXPECT_EQ(KLFileType::fileTypeForExtension("cbz"), nullptr);
+}
+
+TEST(FileTypeScreens, AddFormSavesOnlyACompleteTypeWithItsListsCleanedUp) {
+  FileTypesScreens screens;
+  screens.categories->navigationItem()->rightBarButtonItem()->tap();
+  const auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(screens.tabs->presentedViewController());
+  ASSERT_TRUE(navigation);
+  const auto form = std::dynamic_pointer_cast<KLNewFileTypeController>(navigation->topViewController());
+  ASSERT_TRUE(form);
+  const auto table = form->tableView();
+  const auto save = form->navigationItem()->rightBarButtonItem();
+  EXPECT_EQ(form->title(), "Add File Type");
+  EXPECT_EQ(form->navigationItem()->leftBarButtonItem()->title(), "Cancel");
+  EXPECT_EQ(save->title(), "Save");
+  EXPECT_EQ(table->numberOfSections(), 3U);
+  const auto field = [&](std::size_t section) {
+    return std::static_pointer_cast<platform::TextField>(table->cellForRowAtIndexPath({section, 0})->viewWithTag(
+        KLNewFileTypeController::nameFieldTag + static_cast<int>(section)));
+  };
+  Lines texts;
+  for (std::size_t section = 0; section < 3; ++section) {
+    texts.push_back(form->titleForHeaderInSection(*table, section).value_or("") + ": " + field(section)->placeholder() +
+                    " " + platform::describe(field(section)->frame()));
+  }
+  EXPECT_EQ(texts, (Lines{"Name: JPEG image {15, 0, 345, 44}", "Extenions: jpeg, jpg, jpe {15, 0, 345, 44}",
+                          "MIME Types: image/jpeg, image/jpg {15, 0, 345, 44}"}));
+  EXPECT_EQ(form->titleForFooterInSection(*table, 2), "\n\nExtensions and mime types must be seperated by a coma");
+  EXPECT_EQ(form->titleForFooterInSection(*table, 0), std::nullopt);
+
+  // Save waits for a name and at least one extension or MIME type.
+  const struct {
+    const char* name;
+    const char* extensions;
+    const char* mimeTypes;
+    bool complete;
+  } cases[] = {{"Comic book", "", "", false},     {"Comic book", " , . ,", "\t", false},
+               {"  ", "cbz", "", false},          {"Comic book", "", "application/x-cbz", true},
+               {"Comic book", " .cbz, cbr ,,", "application/x-cbz , application/x-cbr", true}};
+  for (const auto& row : cases) {
+    for (std::size_t section = 0; section < 3; ++section) {
+      testsupport::retype(*field(section), section == 0 ? row.name : section == 1 ? row.extensions : row.mimeTypes);
+    }
+    EXPECT_EQ(save->isEnabled(), row.complete) << row.name << "|" << row.extensions << "|" << row.mimeTypes;
+  }
+
+  save->tap();
+
+  EXPECT_EQ(screens.tabs->presentedViewController(), nullptr);
+  EXPECT_EQ(KLSettings::sharedInstance().customFileTypes(),
+            (Dictionary{{"Comic book", Dictionary{{"Category", "Custom File Types"},
+                                                  {"DefaultAction", 0},
+                                                  {"Extensions", platform::Array{"cbz", "cbr"}},
+                                                  {"GenericType", ""},
+                                                  {"Mimetypes", platform::Array{"application/x-cbz", "application/x-cbr"}}}}}));
+  EXPECT_EQ(KLFileType::fileTypeForExtension("cbr")->name(), "Comic book");
+  EXPECT_EQ(screens.categoryRows().back(), "Custom File Types >") << "the categories show it at once";
+}
+
+TEST(FileTypeScreens, CancellingTheAddFormSavesNothing) {
+  FileTypesScreens screens;
+  screens.categories->didTapAdd();
+  const auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(screens.tabs->presentedViewController());
+  ASSERT_TRUE(navigation);
+  const auto form = std::dynamic_pointer_cast<KLNewFileTypeController>(navigation->topViewController());
+  ASSERT_TRUE(form);
+  std::static_pointer_cast<platform::TextField>(
+      form->tableView()->cellForRowAtIndexPath({1, 0})->viewWithTag(KLNewFileTypeController::extensionsFieldTag))
+      ->insertText("cbz");
+  form->navigationItem()->leftBarButtonItem()->tap();
+
+  EXPECT_EQ(screens.tabs->presentedViewController(), nullptr);
+  EXPECT_EQ(KLSettings::sharedInstance().customFileTypes(), std::nullopt);
+}
+
+}  // namespace

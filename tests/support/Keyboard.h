@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/ui/TextField.h"
+
+namespace testsupport {
+
+// What a person's keyboard does to the field that is being edited.
+
+// Empties the field key by key, then types `text`.
+inline void retype(platform::TextField& field, std::string_view text) {
+  while (!field.text().empty()) field.deleteBackward();
+  field.insertText(text);
+}
+
+// Return: the field asks its delegate, as the keyboard's Return key does.
+inline void pressReturn(platform::TextField& field) {
+  if (const auto delegate = field.delegate().lock()) (void)delegate->textFieldShouldReturn(field);
+}
+
+}  // namespace testsupport
