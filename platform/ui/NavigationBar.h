@@ -19,6 +19,8 @@ class NavigationBar : public View {
 
   // The top item's title.
   [[nodiscard]] std::string contentDescription() const override;
+  // The bar, with the title across its middle.
+  void draw(Canvas& canvas) const override;
 
  private:
   std::shared_ptr<NavigationItem> topItem_;

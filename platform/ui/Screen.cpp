@@ -4,12 +4,16 @@
 
 namespace platform {
 
-const Screen& Screen::mainScreen() {
-  static const Screen* instance = new Screen();
+Screen& Screen::mainScreen() {
+  static Screen* instance = new Screen();
   return *instance;
 }
 
 Rect Screen::bounds() const {
+  {
+    const std::lock_guard lock(mutex_);
+    if (size_) return Rect{Point{}, *size_};
+  }
   switch (Device::currentDevice().userInterfaceIdiom()) {
     case UserInterfaceIdiom::Phone:
       return Rect::make(0, 0, 375, 667);
@@ -17,6 +21,11 @@ Rect Screen::bounds() const {
       return Rect::make(0, 0, 768, 1024);
   }
   return Rect::make(0, 0, 375, 667);
+}
+
+void Screen::setSize(std::optional<Size> size) {
+  const std::lock_guard lock(mutex_);
+  size_ = size;
 }
 
 }  // namespace platform

@@ -4,8 +4,10 @@
 #include <cassert>
 
 #include "platform/runtime/ThreadRules.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/ConstraintSolver.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/TypeName.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -86,6 +88,81 @@ bool View::isDescendantOfView(const View& view) const {
     if (ancestor.get() == &view) return true;
   }
   return false;
+}
+
+Point View::originInWindow() const {
+  Point origin;
+  for (auto view = weak_from_this().lock(); view; view = view->superview()) {
+    // The outermost view's frame places it on the screen, not in its own coordinates.
+    if (!view->superview()) break;
+    origin.x += view->frame_.origin.x;
+    origin.y += view->frame_.origin.y;
+  }
+  return origin;
+}
+
+Point View::convertPointToView(Point point, const View* view) const {
+  const Point from = originInWindow();
+  const Point to = view ? view->originInWindow() : Point{};
+  return Point{point.x + from.x - to.x, point.y + from.y - to.y};
+}
+
+Point View::convertPointFromView(Point point, const View* view) const {
+  const Point from = view ? view->originInWindow() : Point{};
+  const Point to = originInWindow();
+  return Point{point.x + from.x - to.x, point.y + from.y - to.y};
+}
+
+Rect View::convertRectToView(Rect rect, const View* view) const {
+  return Rect{convertPointToView(rect.origin, view), rect.size};
+}
+
+void View::draw(Canvas& canvas) const {
+  if (backgroundColor_ && backgroundColor_->alpha > 0) canvas.fill(bounds(), *backgroundColor_);
+}
+
+void View::drawHierarchy(Canvas& canvas) const {
+  if (hidden_ || alpha_ <= 0) return;
+  const bool fades = alpha_ < 1;
+  if (fades) canvas.beginOpacity(alpha_);
+  draw(canvas);
+  const Point origin = canvas.origin();
+  for (const auto& subview : subviews_) {
+    canvas.setOrigin(Point{origin.x + subview->frame_.origin.x, origin.y + subview->frame_.origin.y});
+    subview->drawHierarchy(canvas);
+  }
+  canvas.setOrigin(origin);
+  if (fades) canvas.end();
+}
+
+bool View::pointInside(Point point) const {
+  return point.x >= 0 && point.y >= 0 && point.x < frame_.size.width && point.y < frame_.size.height;
+}
+
+std::shared_ptr<View> View::hitTest(Point point) {
+  // Nearly transparent views let touches through, as the platform's do.
+  if (hidden_ || alpha_ < 0.01 || !pointInside(point)) return nullptr;
+  for (auto subview = subviews_.rbegin(); subview != subviews_.rend(); ++subview) {
+    const Point origin = (*subview)->frame_.origin;
+    if (auto hit = (*subview)->hitTest(Point{point.x - origin.x, point.y - origin.y})) return hit;
+  }
+  return shared_from_this();
+}
+
+void View::touchesBegan(const Touch& touch) {
+  if (const auto next = superview()) next->touchesBegan(touch);
+}
+
+void View::touchesMoved(const Touch& touch) {
+  if (const auto next = superview()) next->touchesMoved(touch);
+}
+
+void View::touchesEnded(const Touch& touch) {
+  if (const auto next = superview()) next->touchesEnded(touch);
+}
+
+void View::touchesCancelled(const Touch& touch) {
+  if (const auto next = superview()) next->touchesCancelled(touch);
 }
 
 void View::setTag(int tag) {

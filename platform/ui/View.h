@@ -13,12 +13,16 @@
 
 namespace platform {
 
+class Canvas;
 class LayoutConstraint;
 class ViewController;
 class Window;
+struct KeyPress;
+struct Touch;
 
-// A rectangle of the screen and the views inside it. Headless: nothing is drawn; tests read
-// frames and state, or the whole tree as text through recursiveDescription(). Made with
+// A rectangle of the screen and the views inside it. It draws itself into a canvas, which
+// the display shows; headless, tests read frames, state and what was drawn, or the whole
+// tree as text through recursiveDescription(). Made with
 // make<View>() (a view finds its window, and is found as first responder, through
 // weak_from_this()). A view owns its subviews and the active layout constraints it keeps;
 // its superview and its view controller are weak back-pointers. Main thread only.
@@ -49,6 +53,12 @@ class View : public std::enable_shared_from_this<View> {
   void removeFromSuperview();
   // Whether this view is `view` or lies inside it.
   [[nodiscard]] bool isDescendantOfView(const View& view) const;
+
+  // A point or rectangle of this view's coordinates in `view`'s, and back; a null `view`
+  // stands for the window (the outermost view when there is no window).
+  [[nodiscard]] Point convertPointToView(Point point, const View* view) const;
+  [[nodiscard]] Point convertPointFromView(Point point, const View* view) const;
+  [[nodiscard]] Rect convertRectToView(Rect rect, const View* view) const;
 
   [[nodiscard]] int tag() const { return tag_; }
   void setTag(int tag);
@@ -99,6 +109,27 @@ class View : public std::enable_shared_from_this<View> {
 
   // The dynamic class name without namespaces: "View", "KLFileCell".
   [[nodiscard]] virtual std::string typeName() const;
+  // Drawing, in this view's coordinates. draw() paints the view's own content: by default
+  // its background colour. drawHierarchy() paints the view and then the subviews over it,
+  // back to front, each at its frame; a hidden view draws nothing, and one that is not
+  // opaque fades what it draws by its alpha.
+  virtual void draw(Canvas& canvas) const;
+  void drawHierarchy(Canvas& canvas) const;
+
+  // Touches. The frontmost view at `point` (in this view's coordinates) among this one and
+  // those inside it, leaving out hidden and transparent ones and what lies outside its
+  // superview; null when the point is outside this view.
+  [[nodiscard]] virtual std::shared_ptr<View> hitTest(Point point);
+  [[nodiscard]] virtual bool pointInside(Point point) const;
+  // The window hands a touch, from beginning to end, to the view it began on; by default
+  // a view passes it on to its superview.
+  virtual void touchesBegan(const Touch& touch);
+  virtual void touchesMoved(const Touch& touch);
+  virtual void touchesEnded(const Touch& touch);
+  virtual void touchesCancelled(const Touch& touch);
+  // The window hands a key to its first responder; by default nothing happens.
+  virtual void keyPressed(const KeyPress& /*press*/) {}
+
   // The title or text the view shows; empty when it shows none.
   [[nodiscard]] virtual std::string contentDescription() const { return {}; }
   // The tree from this view down, one line per view, indented two spaces a level, each line
@@ -129,6 +160,8 @@ class View : public std::enable_shared_from_this<View> {
   // Tells this subtree (down to any window inside it) that its window was `formerWindow`.
   void windowDidChange(const std::shared_ptr<Window>& formerWindow);
   void appendDescription(std::string& text, int depth) const;
+  // Where this view's (0, 0) lies in the window's coordinates.
+  [[nodiscard]] Point originInWindow() const;
 
   Rect frame_;
   std::weak_ptr<View> superview_;

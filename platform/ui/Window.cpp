@@ -7,6 +7,7 @@
 #include "platform/runtime/ThreadRules.h"
 #include "platform/ui/AppearanceTransition.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/KeyPress.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform {
@@ -49,6 +50,47 @@ void Window::setHidden(bool hidden) {
   View::setHidden(hidden);
   if (frontmost) frontmost->endAppearanceTransition();
   if (!hidden) NotificationCenter::defaultCenter().post(didBecomeVisibleNotification, this);
+}
+
+void Window::layoutSubviews() {
+  // A new size (a rotation, a resized desktop window) reaches the screens shown.
+  for (auto controller = rootViewController_; controller; controller = controller->presentedViewController()) {
+    if (controller->isViewLoaded() && controller->view()->superview().get() == this) {
+      controller->view()->setFrame(bounds());
+    }
+  }
+}
+
+void Window::sendTouch(TouchPhase phase, Point location) {
+  requireMainThread();
+  if (phase == TouchPhase::Began) {
+    if (const auto former = touchedView_.lock()) former->touchesCancelled(Touch{TouchPhase::Cancelled, location});
+    touchedView_ = hitTest(location);
+  }
+  const auto view = touchedView_.lock();
+  if (!view) return;
+  const Touch touch{phase, location};
+  switch (phase) {
+    case TouchPhase::Began:
+      view->touchesBegan(touch);
+      return;
+    case TouchPhase::Moved:
+      view->touchesMoved(touch);
+      return;
+    case TouchPhase::Ended:
+      touchedView_.reset();
+      view->touchesEnded(touch);
+      return;
+    case TouchPhase::Cancelled:
+      touchedView_.reset();
+      view->touchesCancelled(touch);
+      return;
+  }
+}
+
+void Window::sendKey(const KeyPress& press) {
+  requireMainThread();
+  if (const auto responder = firstResponder()) responder->keyPressed(press);
 }
 
 void Window::scheduleLayoutPass() {

@@ -2,14 +2,16 @@
 
 #include <memory>
 
+#include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
 
 namespace platform {
 
 class ViewController;
 
-// The root of a view tree on the screen. It shows its root view controller's view filling it,
-// remembers its first responder and runs the layout passes its views ask for. Made with
+// The root of a view tree on the screen. It shows its root view controller's view (and what
+// is presented over it) filling it, hands touches and keys to its views, remembers its first
+// responder and runs the layout passes its views ask for. Made with
 // make<Window>(frame); once made key, the application keeps it for good. A window starts
 // hidden; when it shows or hides, its frontmost controller (the root, or the last one
 // presented over it) appears or disappears. Main thread only.
@@ -34,6 +36,13 @@ class Window : public View {
   [[nodiscard]] std::shared_ptr<View> firstResponder() const { return firstResponder_.lock(); }
 
   void setHidden(bool hidden) override;
+  void layoutSubviews() override;
+
+  // What a person does, handed over by the display, or by a test the same way, in window
+  // coordinates. A touch goes to the view it began on until it ends; one that begins while
+  // another is under way cancels that one first. A key goes to the first responder.
+  void sendTouch(TouchPhase phase, Point location);
+  void sendKey(const KeyPress& press);
 
  private:
   friend class View;  // keeps firstResponder_ and asks for layout passes
@@ -43,6 +52,7 @@ class Window : public View {
 
   std::shared_ptr<ViewController> rootViewController_;
   std::weak_ptr<View> firstResponder_;
+  std::weak_ptr<View> touchedView_;
   bool layoutPassScheduled_ = false;
 };
 
