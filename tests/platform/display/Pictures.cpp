@@ -1,0 +1,52 @@
+#include "tests/platform/display/Pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace displaytest {
+
+Pixel pixelAt(const platform::Bitmap& picture, platform::Point point) {
+  const auto x = static_cast<std::size_t>(point.x);
+  const auto y = static_cast<std::size_t>(point.y);
+  if (x >= picture.width || y >= picture.height) return {};
+  const std::uint8_t* pixel = &picture.pixels[(y * picture.width + x) * 4];
+  return Pixel{pixel[0], pixel[1], pixel[2], pixel[3]};
+}
+
+bool shows(const Pixel& pixel, platform::Color color, int tolerance) {
+  const auto near = [tolerance](int channel, double expected) {
+    return std::abs(channel - static_cast<int>(std::lround(expected * 255))) <= tolerance;
+  };
+  return pixel.alpha == 255 && near(pixel.red, color.red) && near(pixel.green, color.green) &&
+         near(pixel.blue, color.blue);
+}
+
+int inkPixelsIn(const platform::Bitmap& picture, platform::Rect area) {
+  int ink = 0;
+  for (double y = area.origin.y; y < area.origin.y + area.height(); ++y) {
+    for (double x = area.origin.x; x < area.origin.x + area.width(); ++x) {
+      const Pixel pixel = pixelAt(picture, platform::Point{x, y});
+      if (pixel.alpha > 128 && pixel.red + pixel.green + pixel.blue < 3 * 180) ++ink;
+    }
+  }
+  return ink;
+}
+
+std::string describe(const Pixel& pixel) {
+  return std::to_string(pixel.red) + " " + std::to_string(pixel.green) + " " + std::to_string(pixel.blue) + " " +
+         std::to_string(pixel.alpha);
+}
+
+void keep(const platform::Bitmap& picture, const std::string& name) {
+  const auto png = platform::encodePNG(picture);
+  ASSERT_TRUE(png) << name;
+  std::filesystem::create_directories(VEXMO_RENDERS_DIR);
+  std::ofstream file(std::filesystem::path(VEXMO_RENDERS_DIR) / (name + ".png"), std::ios::binary);
+  file.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+  ASSERT_TRUE(file.good()) << name;
+}
+
+}  // namespace displaytest

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/media/Bitmap.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
+
+namespace displaytest {
+
+// One pixel of a rendered picture, 0 to 255 a channel.
+struct Pixel {
+  int red = 0;
+  int green = 0;
+  int blue = 0;
+  int alpha = 0;
+};
+
+[[nodiscard]] Pixel pixelAt(const platform::Bitmap& picture, platform::Point point);
+// Whether the pixel shows `color` (opaque), give or take `tolerance` a channel.
+[[nodiscard]] bool shows(const Pixel& pixel, platform::Color color, int tolerance = 8);
+// How many pixels inside `area` are clearly darker than a light ground: text drawn there,
+// black or grey or tinted, has some.
+[[nodiscard]] int inkPixelsIn(const platform::Bitmap& picture, platform::Rect area);
+// "r g b a", for failure messages.
+[[nodiscard]] std::string describe(const Pixel& pixel);
+
+// Keeps the picture as <name>.png in the build folder's "renders", for a person to look at.
+void keep(const platform::Bitmap& picture, const std::string& name);
+
+}  // namespace displaytest
