@@ -77,6 +77,9 @@ class Application {
   [[nodiscard]] const std::vector<LocalNotification>& deliveredLocalNotifications() const {
     return deliveredNotifications_;
   }
+  // How a delivered notification is shown to a person: set by the display (a desktop
+  // notification, or a banner in the window); with none, as headless, nothing shows.
+  void setLocalNotificationPresenter(std::function<void(const LocalNotification&)> presenter);
   // Asks a person's permission to show notices of these kinds. Here it is recorded and
   // always granted: notifications are delivered whether or not permission was asked for.
   void registerUserNotificationSettings(UserNotificationSettings settings);
@@ -115,6 +118,7 @@ class Application {
   bool terminated_ = false;
   std::vector<ScheduledNotification> scheduledNotifications_;
   std::vector<LocalNotification> deliveredNotifications_;
+  std::function<void(const LocalNotification&)> notificationPresenter_;
   std::vector<UserNotificationSettings> notificationSettingsRequests_;
 };
 

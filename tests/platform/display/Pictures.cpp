@@ -5,6 +5,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+
+#include "tests/support/VirtualDisplay.h"
 
 namespace displaytest {
 
@@ -40,11 +43,27 @@ std::string describe(const Pixel& pixel) {
          std::to_string(pixel.alpha);
 }
 
+namespace {
+
+std::filesystem::path keptPicture(const std::string& name) {
+  std::filesystem::create_directories(VEXMO_RENDERS_DIR);
+  return std::filesystem::path(VEXMO_RENDERS_DIR) / (name + ".png");
+}
+
+}  // namespace
+
+std::optional<platform::Bitmap> screenshot(const std::string& windowId, const std::string& name) {
+  const auto path = keptPicture(name);
+  if (!testsupport::captureWindow(windowId, path.string())) return std::nullopt;
+  std::ifstream file(path, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  return platform::decodeImage(bytes);
+}
+
 void keep(const platform::Bitmap& picture, const std::string& name) {
   const auto png = platform::encodePNG(picture);
   ASSERT_TRUE(png) << name;
-  std::filesystem::create_directories(VEXMO_RENDERS_DIR);
-  std::ofstream file(std::filesystem::path(VEXMO_RENDERS_DIR) / (name + ".png"), std::ios::binary);
+  std::ofstream file(keptPicture(name), std::ios::binary);
   file.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
   ASSERT_TRUE(file.good()) << name;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/media/Bitmap.h"
@@ -28,5 +29,9 @@ struct Pixel {
 
 // Keeps the picture as <name>.png in the build folder's "renders", for a person to look at.
 void keep(const platform::Bitmap& picture, const std::string& name);
+
+// What X window `windowId` shows now, kept as <name>.png beside the renders; none when it
+// could not be taken.
+[[nodiscard]] std::optional<platform::Bitmap> screenshot(const std::string& windowId, const std::string& name);
 
 }  // namespace displaytest
