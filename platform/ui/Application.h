@@ -124,8 +124,9 @@ class Application {
 
 // The program's main: blocks SIGINT and SIGTERM (call it before any thread starts, so every
 // thread inherits the mask), has a thread of its own wait for them and ask the main queue to
-// terminate(), launches the application with the delegate `makeDelegate` returns, then runs
-// the main run loop until terminate(). Returns 0.
+// terminate(), calls `makeDelegate` (so threads it starts inherit the mask too), launches the
+// application with the delegate it returns, then runs the main run loop until terminate().
+// Returns 0.
 int applicationMain(int argc, char** argv, std::function<std::shared_ptr<ApplicationDelegate>()> makeDelegate);
 
 }  // namespace platform
