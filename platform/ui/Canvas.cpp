@@ -1,5 +1,6 @@
 #include "platform/ui/Canvas.h"
 
+#include <type_traits>
 #include <utility>
 
 namespace platform {
@@ -37,5 +38,27 @@ void Canvas::beginClip(Rect rect) { commands_.emplace_back(BeginClip{onCanvas(re
 void Canvas::beginOpacity(double alpha) { commands_.emplace_back(BeginOpacity{alpha}); }
 
 void Canvas::end() { commands_.emplace_back(End{}); }
+
+void Canvas::draw(const Canvas& drawing, Point at) {
+  const Point shift{origin_.x + at.x, origin_.y + at.y};
+  const auto moved = [shift](Rect rect) {
+    return Rect::make(rect.origin.x + shift.x, rect.origin.y + shift.y, rect.width(), rect.height());
+  };
+  for (auto command : drawing.commands_) {
+    std::visit(
+        [&](auto& drawn) {
+          using Drawn = std::decay_t<decltype(drawn)>;
+          if constexpr (std::is_same_v<Drawn, Line>) {
+            drawn.from = Point{drawn.from.x + shift.x, drawn.from.y + shift.y};
+            drawn.to = Point{drawn.to.x + shift.x, drawn.to.y + shift.y};
+          } else if constexpr (requires { drawn.rect; }) {
+            drawn.rect = moved(drawn.rect);
+          }
+        },
+        command);
+    commands_.push_back(std::move(command));
+  }
+  if (drawing.wantsNextFrame_) wantsNextFrame_ = true;
+}
 
 }  // namespace platform

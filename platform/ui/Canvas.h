@@ -92,6 +92,9 @@ class Canvas {
   void beginOpacity(double alpha);
   // Ends the innermost clip or fade.
   void end();
+  // Draws again what `drawing` holds, as if its canvas coordinates were draw calls' from
+  // `at`: how a picture of a view taken earlier is shown somewhere else.
+  void draw(const Canvas& drawing, Point at);
 
   // Where the draw calls' (0, 0) lies on the canvas.
   [[nodiscard]] Point origin() const { return origin_; }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
+#include "platform/base/Clock.h"
 #include "platform/runtime/ThreadRules.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/ConstraintSolver.h"
@@ -125,6 +127,16 @@ void View::drawHierarchy(Canvas& canvas) const {
   if (hidden_ || alpha_ <= 0) return;
   const bool fades = alpha_ < 1;
   if (fades) canvas.beginOpacity(alpha_);
+  if (transition_ && clock::monotonicNow() >= transition_->start + ViewTransition::duration) transition_.reset();
+  if (transition_) {
+    drawInTransition(canvas, *transition_);
+  } else {
+    drawSelfAndSubviews(canvas);
+  }
+  if (fades) canvas.end();
+}
+
+void View::drawSelfAndSubviews(Canvas& canvas) const {
   draw(canvas);
   const Point origin = canvas.origin();
   for (const auto& subview : subviews_) {
@@ -132,7 +144,49 @@ void View::drawHierarchy(Canvas& canvas) const {
     subview->drawHierarchy(canvas);
   }
   canvas.setOrigin(origin);
-  if (fades) canvas.end();
+}
+
+void View::drawInTransition(Canvas& canvas, const ViewTransition& transition) const {
+  canvas.requestNextFrame();
+  // Eased out: quick at first, settling gently.
+  const double linear = std::clamp((clock::monotonicNow() - transition.start) / ViewTransition::duration, 0.0, 1.0);
+  const double progress = 1 - std::pow(1 - linear, 3);
+  const double width = bounds().width();
+  const double height = bounds().height();
+  Point self;
+  Point outgoing;
+  bool outgoingOnTop = false;
+  switch (transition.style) {
+    case TransitionStyle::PushFromRight:
+      self = Point{width * (1 - progress), 0};
+      outgoing = Point{-width / 3 * progress, 0};
+      break;
+    case TransitionStyle::PopToRight:
+      self = Point{-width / 3 * (1 - progress), 0};
+      outgoing = Point{width * progress, 0};
+      outgoingOnTop = true;
+      break;
+    case TransitionStyle::CoverFromBottom:
+      self = Point{0, height * (1 - progress)};
+      break;
+    case TransitionStyle::UncoverToBottom:
+      outgoing = Point{0, height * progress};
+      outgoingOnTop = true;
+      break;
+  }
+  const Point origin = canvas.origin();
+  canvas.beginClip(bounds());
+  if (!outgoingOnTop) canvas.draw(transition.outgoing, outgoing);
+  canvas.setOrigin(Point{origin.x + self.x, origin.y + self.y});
+  drawSelfAndSubviews(canvas);
+  canvas.setOrigin(origin);
+  if (outgoingOnTop) canvas.draw(transition.outgoing, outgoing);
+  canvas.end();
+}
+
+void View::beginTransition(TransitionStyle style, Canvas outgoing) {
+  requireMainThread();
+  transition_ = ViewTransition{style, std::move(outgoing), clock::monotonicNow()};
 }
 
 bool View::pointInside(Point point) const {

@@ -10,6 +10,7 @@
 #include "platform/ui/Geometry.h"
 #include "platform/ui/LayoutItem.h"
 #include "platform/ui/Make.h"
+#include "platform/ui/ViewTransition.h"
 
 namespace platform {
 
@@ -115,6 +116,11 @@ class View : public std::enable_shared_from_this<View> {
   // opaque fades what it draws by its alpha.
   virtual void draw(Canvas& canvas) const;
   void drawHierarchy(Canvas& canvas) const;
+  // Shows, for a short time, how this view came in place of what `outgoing` pictures (drawn
+  // earlier in this view's coordinates; empty when nothing is uncovered or replaced). A new
+  // transition takes over from one under way, from the picture of that moment, so a quick
+  // second push is not held up by the first. Touches meanwhile go by the final frames.
+  void beginTransition(TransitionStyle style, Canvas outgoing);
 
   // Touches. The frontmost view at `point` (in this view's coordinates) among this one and
   // those inside it, leaving out hidden and transparent ones and what lies outside its
@@ -160,6 +166,8 @@ class View : public std::enable_shared_from_this<View> {
   // Tells this subtree (down to any window inside it) that its window was `formerWindow`.
   void windowDidChange(const std::shared_ptr<Window>& formerWindow);
   void appendDescription(std::string& text, int depth) const;
+  void drawSelfAndSubviews(Canvas& canvas) const;
+  void drawInTransition(Canvas& canvas, const ViewTransition& transition) const;
   // Where this view's (0, 0) lies in the window's coordinates.
   [[nodiscard]] Point originInWindow() const;
 
@@ -174,6 +182,8 @@ class View : public std::enable_shared_from_this<View> {
   bool hidden_ = false;
   bool needsLayout_ = true;
   bool translatesAutoresizingMask_ = true;
+  // Dropped once over, when next drawn.
+  mutable std::optional<ViewTransition> transition_;
 };
 
 }  // namespace platform

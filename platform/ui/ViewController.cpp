@@ -7,6 +7,7 @@
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/ThreadRules.h"
 #include "platform/ui/AppearanceTransition.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
@@ -234,6 +235,7 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
     window->addSubview(view);
   });
   window->layoutIfNeeded();
+  if (animated) controller->view()->beginTransition(TransitionStyle::CoverFromBottom, {});
   postCompletion(std::move(completion));
 }
 
@@ -255,6 +257,10 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
     presentedStack.push_back(presented);
   }
   const auto window = context.view_ ? context.view_->window() : nullptr;
+  // What shows now, for the uncovered screen to show sinking away.
+  Canvas outgoing;
+  const bool sinks = animated && window && presentedStack.back()->view_;
+  if (sinks) presentedStack.back()->view_->drawHierarchy(outgoing);
   // Only the front one is seen leaving; those under it disappeared when it covered them.
   ui_detail::transitionAppearance(appearanceOf(window.get()), presentedStack.back(), context.shared_from_this(),
                                   animated, [&] {
@@ -262,6 +268,7 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
                                       if (presented->view_) presented->view_->removeFromSuperview();
                                     }
                                   });
+  if (sinks) context.view_->beginTransition(TransitionStyle::UncoverToBottom, std::move(outgoing));
   context.presented_.reset();
   for (const auto& presented : presentedStack) {
     presented->presented_.reset();
