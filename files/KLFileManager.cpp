@@ -29,17 +29,12 @@ namespace path = platform::path;
 constexpr std::size_t maximumNameLength = 255;
 constexpr int lastExtractionFolderNumber = 99;
 
-bool isSinglePathComponent(std::string_view name) {
-  return !name.empty() && name.size() <= maximumNameLength && name != "." && name != ".." &&
-         name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
-}
-
 // The path with every link in the folders above its item resolved; the item itself is kept
 // as named, since operations act on a link rather than on what it points to. None when those
 // folders do not resolve or the item's name is not one path component.
 std::optional<std::string> resolvedItemPath(const std::string& itemPath) {
   const std::string name = path::lastPathComponent(itemPath);
-  if (!isSinglePathComponent(name)) return std::nullopt;
+  if (!KLFileManager::isSinglePathComponent(name)) return std::nullopt;
   std::error_code failure;
   const auto folder = std::filesystem::canonical(path::deletingLastPathComponent(itemPath), failure);
   if (failure) return std::nullopt;
@@ -80,7 +75,7 @@ struct Transfer {
 // neither the item itself nor inside it.
 std::optional<Transfer> transferPaths(const std::string& name, const std::string& fromDirectory,
                                       const std::string& toDirectory) {
-  if (!isSinglePathComponent(name)) return std::nullopt;
+  if (!KLFileManager::isSinglePathComponent(name)) return std::nullopt;
   Transfer paths{path::appendingPathComponent(fromDirectory, name), path::appendingPathComponent(toDirectory, name)};
   if (!itemExists(paths.source) || !isInsideDownloadsFolder(paths.source) || !isInsideDownloadsFolder(paths.target)) {
     return std::nullopt;
@@ -100,7 +95,7 @@ std::optional<std::string> freeCopyName(const std::string& folder, const std::st
   for (std::uint64_t counter = 0;; ++counter) {
     std::string candidate = base + " copy" + (counter == 0 ? "" : " " + std::to_string(counter));
     if (!extension.empty()) candidate += "." + extension;
-    if (!isSinglePathComponent(candidate)) return std::nullopt;
+    if (!KLFileManager::isSinglePathComponent(candidate)) return std::nullopt;
     if (!itemExists(path::appendingPathComponent(folder, candidate))) return candidate;
   }
 }
@@ -113,7 +108,7 @@ std::optional<std::string> extractionFolder(const std::string& archivePath, cons
   for (int number = 1; number <= lastExtractionFolderNumber; ++number) {
     const std::string name = number == 1 ? base : base + " (" + std::to_string(number) + ")";
     const std::string candidate = path::appendingPathComponent(destination, name);
-    if (!isSinglePathComponent(name) || !isInsideDownloadsFolder(candidate)) return std::nullopt;
+    if (!KLFileManager::isSinglePathComponent(name) || !isInsideDownloadsFolder(candidate)) return std::nullopt;
     if (!itemExists(candidate)) return candidate;
   }
   return std::nullopt;
@@ -138,7 +133,7 @@ void changeStoredFile(const std::string& key, const std::function<void(platform:
 void storeArtwork(const std::string& key, const platform::Bitmap& image) {
   const auto png = platform::encodePNG(image);
   const std::string name = key + ".png";
-  if (!png || !isSinglePathComponent(name)) return;
+  if (!png || !KLFileManager::isSinglePathComponent(name)) return;
   const std::string artworkPath = path::appendingPathComponent(KLHelper::artworkDirectory(), name);
   changeStoredFile(key, [&](platform::ObjectStore&, KLFile& record) {
     platform::changelogger::changeObject(record, [&] {
@@ -149,6 +144,11 @@ void storeArtwork(const std::string& key, const platform::Bitmap& image) {
 }
 
 }  // namespace
+
+bool KLFileManager::isSinglePathComponent(std::string_view name) {
+  return !name.empty() && name.size() <= maximumNameLength && name != "." && name != ".." &&
+         name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
 
 KLFileManager& KLFileManager::sharedInstance() {
   static auto* instance = new KLFileManager();

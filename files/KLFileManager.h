@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/media/Bitmap.h"
@@ -25,6 +26,10 @@ class KLFileManager {
   enum class DeleteLocalPath { No, Yes };
 
   [[nodiscard]] static KLFileManager& sharedInstance();
+
+  // Whether `name` may name an item: one path component (not empty, no "/" or NUL, not "."
+  // or "..", at most 255 bytes).
+  [[nodiscard]] static bool isSinglePathComponent(std::string_view name);
 
   // Stores a new record (status 0) for an existing file below the downloads folder, with the
   // file's audio metadata, and answers it at once; the cover image is written, and the

@@ -9,6 +9,8 @@ and the pictures are written as PNG files through zlib.
                                                     plus generic.png and folder.png
   resources/images/<MIME type>.png                  the types of LABELS, with their label
   resources/images/VideoIconLarge.png, AlbumIconLarge.png, AudioPlayerNoArtwork.png
+  resources/images/BackArrow.png, Clipboard.png     bar glyphs, drawn as templates (their shape
+                                                    counts, the bar tints them)
 
 An icon is named after its MIME type with every "/" turned into "-" (platform/media/IconBundle.h).
 Run it again after changing the list or the drawings, and commit the pictures it makes.
@@ -378,6 +380,30 @@ def no_artwork_placeholder(size=300):
     return canvas
 
 
+# Bar glyphs: black shapes on clear, for the toolkit to tint.
+
+TEMPLATE = (0.0, 0.0, 0.0, 1.0)
+
+
+def back_arrow():
+    canvas = Canvas(13, 22)
+    canvas.fill(union(capsule(10.5, 2.5, 2.5, 11, 2.6), capsule(2.5, 11, 10.5, 19.5, 2.6)), TEMPLATE)
+    return canvas
+
+
+def clipboard_glyph():
+    canvas = Canvas(22, 26)
+    board = box(2, 4, 20, 25, 2.5)
+    canvas.fill(minus(board, inset(board, 1.6)), TEMPLATE)
+    canvas.fill(box(7, 1.5, 15, 7, 1.5), TEMPLATE)
+    canvas.fill(lines_between([11, 15, 19], 6.5, 15.5), TEMPLATE)
+    return canvas
+
+
+def lines_between(ys, left, right):
+    return union(*[capsule(left, y, right, y, 1.6) for y in ys])
+
+
 def icon_file_name(mime_type):
     return mime_type.replace("/", "-") + ".png"
 
@@ -402,6 +428,8 @@ def main():
     pictures[IMAGES / "VideoIconLarge.png"] = video_placeholder()
     pictures[IMAGES / "AlbumIconLarge.png"] = album_placeholder()
     pictures[IMAGES / "AudioPlayerNoArtwork.png"] = no_artwork_placeholder()
+    pictures[IMAGES / "BackArrow.png"] = back_arrow()
+    pictures[IMAGES / "Clipboard.png"] = clipboard_glyph()
 
     ICON_BUNDLE.mkdir(parents=True, exist_ok=True)
     for path, canvas in pictures.items():

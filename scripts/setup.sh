@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(g++ cmake ninja-build pkg-config libxml2-dev libsqlite3-dev libgtest-dev libgmock-dev
   libcurl4-openssl-dev nlohmann-json3-dev libglib2.0-dev libminizip-dev zlib1g-dev
-  shared-mime-info python3 unzip locales libtag1-dev libpng-dev libjpeg-dev ffmpeg sox
+  shared-mime-info python3 unzip locales libtag1-dev libpng-dev libjpeg-dev ffmpeg sox curl
   libgtk-4-dev fonts-dejavu-core xvfb xdotool xclip dbus-daemon)
 missing=()
 for package in "${packages[@]}"; do

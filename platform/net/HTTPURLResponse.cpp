@@ -144,7 +144,7 @@ std::string HTTPURLResponse::suggestedFilename() const {
     }
   }
   if (auto name = safeFileName(url_.lastPathComponent())) return *std::move(name);
-  return "Unknown";
+  return "download";
 }
 
 }  // namespace platform

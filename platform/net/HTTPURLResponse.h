@@ -27,7 +27,7 @@ class HTTPURLResponse {
   // The Content-Length, or -1 when the server gave none that can be read.
   [[nodiscard]] std::int64_t expectedContentLength() const;
   // A file name for the body: the Content-Disposition's "filename*" (UTF-8) or "filename",
-  // else the URL's last path component, else "Unknown". Names that are not one safe path
+  // else the URL's last path component, else "download". Names that are not one safe path
   // component ("", ".", "..", a NUL, more than 255 bytes) are passed over, and of a name
   // with folders only the last part is kept ("a/b.zip" gives "b.zip").
   [[nodiscard]] std::string suggestedFilename() const;

@@ -13,6 +13,7 @@
 #include "platform/net/HTTPSyntax.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/URLError.h"
+#include "platform/net/URLSession.h"
 #include "platform/net/URLSessionTask.h"
 
 namespace platform {
@@ -22,8 +23,6 @@ using http::trimmed;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr long kMostRedirects = 16;
-// Several times faster than libcurl's default on loopback.
-constexpr long kReceiveBufferSize = 256 * 1024;
 // The longest the thread sleeps without looking at idle transfers.
 constexpr int kLongestWaitMilliseconds = 1000;
 
@@ -152,11 +151,21 @@ class ResponseHead {
   bool ended_ = false;
 };
 
+// The slot a task's transfers count in.
+std::string originOf(const URLSessionTask& task) {
+  const std::optional<URLRequest>& request = task.originalRequest();
+  if (!request) return {};
+  const URL& url = request->url();
+  return url.scheme() + "://" + url.host().value_or("") + ":" + std::to_string(url.port().value_or(0));
+}
+
 }  // namespace
 
 // One running transfer: the task, its libcurl handle and what arrived so far.
 struct TransferEngine::Transfer {
   std::shared_ptr<URLSessionTask> task;
+  HostSlot slot;
+  std::string url;
   EasyHandle handle;
   HeaderList headers;
   std::array<char, CURL_ERROR_SIZE> errorMessage{};
@@ -164,6 +173,8 @@ struct TransferEngine::Transfer {
   SteadyClock::duration idleTimeout{};
   SteadyClock::time_point lastActivity;
   curl_off_t uploaded = 0;
+  bool responseDelivered = false;
+  bool restartRequested = false;
 
   void noteActivity() { lastActivity = SteadyClock::now(); }
   [[nodiscard]] SteadyClock::time_point idleDeadline() const { return lastActivity + idleTimeout; }
@@ -175,17 +186,26 @@ struct TransferEngine::Transfer {
     if (status <= 0) return nullptr;
     const char* effectiveURL = nullptr;
     curl_easy_getinfo(handle.get(), CURLINFO_EFFECTIVE_URL, &effectiveURL);
-    std::optional<URL> url = effectiveURL ? URL::fromString(effectiveURL) : std::nullopt;
-    return std::make_shared<const HTTPURLResponse>(url.value_or(task->originalRequest().url()),
-                                                   static_cast<int>(status), head.fields());
+    std::optional<URL> answered = effectiveURL ? URL::fromString(effectiveURL) : std::nullopt;
+    if (!answered) answered = URL::fromString(url);
+    return std::make_shared<const HTTPURLResponse>(*answered, static_cast<int>(status), head.fields());
+  }
+
+  // Hands the final response to the task, once; what the task wants done with its body.
+  [[nodiscard]] URLSessionTask::TransferDirective deliverResponse() {
+    responseDelivered = true;
+    std::shared_ptr<const HTTPURLResponse> answer = response();
+    if (!answer) return URLSessionTask::TransferDirective::Continue;
+    const auto directive = task->didReceiveResponse(TransferEngineKey(), std::move(answer));
+    restartRequested = directive == URLSessionTask::TransferDirective::Restart;
+    return directive;
   }
 
   [[nodiscard]] std::optional<Error> errorFor(CURLcode result) const {
     if (result == CURLE_OK) return std::nullopt;
     const std::string message =
         errorMessage.front() ? std::string(errorMessage.data()) : curl_easy_strerror(result);
-    return makeURLError(errorCodeFor(result), task->originalRequest().url().absoluteString(),
-                        message);
+    return makeURLError(errorCodeFor(result), url, message);
   }
 };
 
@@ -225,6 +245,7 @@ void TransferEngine::run() {
     curl_multi_perform(multi_.get(), &running);
     endTransfersCurlFinished();
     endIdleTransfers();
+    reportDueProgress();
     curl_multi_poll(multi_.get(), nullptr, 0, millisecondsToWait(), nullptr);
   }
 }
@@ -241,23 +262,48 @@ void TransferEngine::takeRequests() {
         begin(std::move(task));
         break;
       case Command::Cancel:
-        end(task.get(), makeURLError(URLErrorCancelled, task->originalRequest().url().absoluteString()));
+        end(task.get(), std::nullopt);
         break;
     }
   }
 }
 
 void TransferEngine::begin(std::shared_ptr<URLSessionTask> task) {
-  const URLRequest& request = task->originalRequest();
-  const std::string url = request.url().absoluteString();
-  // Cancelled between resume() and now.
-  if (task->state() != URLSessionTask::State::Running) {
-    task->didComplete(TransferEngineKey(), nullptr, std::nullopt);
+  HostSlot slot{&task->session(), originOf(*task)};
+  if (!hasRoom(*task, slot)) {
+    waiting_.push_back(std::move(task));
     return;
   }
-  if (const auto problem = unsendablePart(request)) {
+  ++transfersPerSlot_[slot];
+  if (!launch(std::move(task), slot)) releaseSlot(slot);
+}
+
+bool TransferEngine::hasRoom(const URLSessionTask& task, const HostSlot& slot) const {
+  const auto counted = transfersPerSlot_.find(slot);
+  const int limit = std::max(1, task.session().configuration().HTTPMaximumConnectionsPerHost());
+  return counted == transfersPerSlot_.end() || counted->second < limit;
+}
+
+void TransferEngine::releaseSlot(const HostSlot& slot) {
+  const auto counted = transfersPerSlot_.find(slot);
+  if (counted != transfersPerSlot_.end() && --counted->second == 0) transfersPerSlot_.erase(counted);
+}
+
+bool TransferEngine::launch(std::shared_ptr<URLSessionTask> task, const HostSlot& slot) {
+  // Cancelled between resume() and now. The task's end names what happened.
+  if (task->state() != URLSessionTask::State::Running) {
+    task->didComplete(TransferEngineKey(), nullptr, std::nullopt);
+    return false;
+  }
+  const std::optional<URLRequest> request = task->requestForTransfer(TransferEngineKey());
+  if (!request) {
+    task->didComplete(TransferEngineKey(), nullptr, std::nullopt);
+    return false;
+  }
+  const std::string url = request->url().absoluteString();
+  if (const auto problem = unsendablePart(*request)) {
     task->didComplete(TransferEngineKey(), nullptr, makeURLError(URLErrorBadURL, url, *problem));
-    return;
+    return false;
   }
 
   auto transfer = std::make_unique<Transfer>();
@@ -265,12 +311,14 @@ void TransferEngine::begin(std::shared_ptr<URLSessionTask> task) {
   if (!transfer->handle) {
     task->didComplete(TransferEngineKey(), nullptr,
                       makeURLError(URLErrorUnknown, url, "libcurl could not make a handle"));
-    return;
+    return false;
   }
   transfer->task = std::move(task);
-  transfer->headers = headerList(request);
-  const TimeInterval timeout = request.timeoutInterval() > 0 ? request.timeoutInterval()
-                                                             : URLRequest::defaultTimeoutInterval;
+  transfer->slot = slot;
+  transfer->url = url;
+  transfer->headers = headerList(*request);
+  const TimeInterval timeout = request->timeoutInterval() > 0 ? request->timeoutInterval()
+                                                              : URLRequest::defaultTimeoutInterval;
   transfer->idleTimeout = std::chrono::duration_cast<SteadyClock::duration>(
       std::chrono::duration<double>(std::min(timeout, 1e9)));
   transfer->noteActivity();
@@ -284,7 +332,7 @@ void TransferEngine::begin(std::shared_ptr<URLSessionTask> task) {
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, static_cast<long>(transfer->task->receiveBufferSize()));
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, transfer->headers.get());
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, transfer->errorMessage.data());
   curl_easy_setopt(handle, CURLOPT_PRIVATE, transfer.get());
@@ -296,8 +344,8 @@ void TransferEngine::begin(std::shared_ptr<URLSessionTask> task) {
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &TransferEngine::reportProgress);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, transfer.get());
 
-  const std::string& method = request.HTTPMethod();
-  const Data& body = request.HTTPBody();
+  const std::string& method = request->HTTPMethod();
+  const Data& body = request->HTTPBody();
   if (method == "HEAD") {
     curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
   } else if (method == "POST" || !body.empty()) {
@@ -313,6 +361,31 @@ void TransferEngine::begin(std::shared_ptr<URLSessionTask> task) {
   curl_multi_add_handle(multi_.get(), handle);
   URLSessionTask* key = transfer->task.get();
   transfers_.emplace(key, std::move(transfer));
+  return true;
+}
+
+void TransferEngine::restart(Transfer* transfer) {
+  const std::unique_ptr<Transfer> ended = detach(transfer);
+  // The slot stays counted for the new transfer.
+  if (!launch(ended->task, ended->slot)) {
+    releaseSlot(ended->slot);
+    startWaitingTransfers();
+  }
+}
+
+void TransferEngine::startWaitingTransfers() {
+  for (auto waiting = waiting_.begin(); waiting != waiting_.end();) {
+    HostSlot slot{&(*waiting)->session(), originOf(**waiting)};
+    if (!hasRoom(**waiting, slot)) {
+      ++waiting;
+      continue;
+    }
+    std::shared_ptr<URLSessionTask> task = std::move(*waiting);
+    waiting = waiting_.erase(waiting);
+    ++transfersPerSlot_[slot];
+    // A task that cannot start frees its slot at once; the others behind it still get theirs.
+    if (!launch(std::move(task), slot)) releaseSlot(slot);
+  }
 }
 
 void TransferEngine::endTransfersCurlFinished() {
@@ -325,7 +398,15 @@ void TransferEngine::endTransfersCurlFinished() {
     curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
     finished.emplace_back(transfer, message->data.result);
   }
-  for (const auto& [transfer, result] : finished) end(transfer->task.get(), transfer->errorFor(result));
+  for (const auto& [transfer, result] : finished) {
+    // A body too short to be written (an empty one) meets the response here.
+    if (result == CURLE_OK && !transfer->responseDelivered) (void)transfer->deliverResponse();
+    if (transfer->restartRequested) {
+      restart(transfer);
+      continue;
+    }
+    end(transfer->task.get(), transfer->errorFor(result));
+  }
 }
 
 void TransferEngine::endIdleTransfers() {
@@ -336,19 +417,43 @@ void TransferEngine::endIdleTransfers() {
   }
   for (Transfer* transfer : idle) {
     const double seconds = std::chrono::duration<double>(transfer->idleTimeout).count();
-    end(transfer->task.get(),
-        makeURLError(URLErrorTimedOut, transfer->task->originalRequest().url().absoluteString(),
-                     format("nothing received for %g seconds", seconds)));
+    end(transfer->task.get(), makeURLError(URLErrorTimedOut, transfer->url,
+                                           format("nothing received for %g seconds", seconds)));
   }
+}
+
+void TransferEngine::reportDueProgress() {
+  const SteadyClock::time_point now = SteadyClock::now();
+  nextProgressDue_.reset();
+  for (const auto& [task, transfer] : transfers_) {
+    const auto due = task->reportProgressIfDue(TransferEngineKey(), now);
+    if (due && (!nextProgressDue_ || *due < *nextProgressDue_)) nextProgressDue_ = due;
+  }
+}
+
+std::unique_ptr<TransferEngine::Transfer> TransferEngine::detach(Transfer* transfer) {
+  const auto entry = transfers_.find(transfer->task.get());
+  std::unique_ptr<Transfer> detached = std::move(entry->second);
+  transfers_.erase(entry);
+  curl_multi_remove_handle(multi_.get(), detached->handle.get());
+  return detached;
 }
 
 void TransferEngine::end(URLSessionTask* task, std::optional<Error> error) {
   const auto entry = transfers_.find(task);
-  if (entry == transfers_.end()) return;
-  const std::unique_ptr<Transfer> transfer = std::move(entry->second);
-  transfers_.erase(entry);
-  curl_multi_remove_handle(multi_.get(), transfer->handle.get());
-  transfer->task->didComplete(TransferEngineKey(), transfer->response(), std::move(error));
+  if (entry != transfers_.end()) {
+    const std::unique_ptr<Transfer> transfer = detach(entry->second.get());
+    releaseSlot(transfer->slot);
+    transfer->task->didComplete(TransferEngineKey(), transfer->response(), std::move(error));
+    startWaitingTransfers();
+    return;
+  }
+  const auto waiting = std::find_if(waiting_.begin(), waiting_.end(),
+                                    [task](const auto& candidate) { return candidate.get() == task; });
+  if (waiting == waiting_.end()) return;
+  const std::shared_ptr<URLSessionTask> waited = std::move(*waiting);
+  waiting_.erase(waiting);
+  waited->didComplete(TransferEngineKey(), nullptr, std::move(error));
 }
 
 int TransferEngine::millisecondsToWait() const {
@@ -357,10 +462,12 @@ int TransferEngine::millisecondsToWait() const {
   curl_multi_timeout(multi_.get(), &curlTimeout);
   if (curlTimeout >= 0) wait = std::min(wait, curlTimeout);
   const SteadyClock::time_point now = SteadyClock::now();
-  for (const auto& [task, transfer] : transfers_) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(transfer->idleDeadline() - now);
+  const auto until = [&](SteadyClock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
     wait = std::min<long>(wait, std::max<long>(0, static_cast<long>(left.count())));
-  }
+  };
+  for (const auto& [task, transfer] : transfers_) until(transfer->idleDeadline());
+  if (nextProgressDue_) until(*nextProgressDue_);
   return static_cast<int>(wait);
 }
 
@@ -368,9 +475,15 @@ std::size_t TransferEngine::receiveBody(char* bytes, std::size_t size, std::size
                                         void* context) {
   auto& transfer = *static_cast<Transfer*>(context);
   transfer.noteActivity();
-  transfer.task->didReceiveData(TransferEngineKey(), reinterpret_cast<const std::uint8_t*>(bytes),
-                                size * count);
-  return size * count;
+  // Anything but the count given makes libcurl stop the transfer.
+  constexpr std::size_t kStop = 0;
+  if (!transfer.responseDelivered &&
+      transfer.deliverResponse() != URLSessionTask::TransferDirective::Continue) {
+    return kStop;
+  }
+  const auto directive = transfer.task->didReceiveData(
+      TransferEngineKey(), reinterpret_cast<const std::uint8_t*>(bytes), size * count);
+  return directive == URLSessionTask::TransferDirective::Continue ? size * count : kStop;
 }
 
 std::size_t TransferEngine::receiveHeaderLine(char* bytes, std::size_t size, std::size_t count,

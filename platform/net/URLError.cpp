@@ -1,5 +1,7 @@
 #include "platform/net/URLError.h"
 
+#include <cstring>
+
 namespace platform {
 namespace {
 
@@ -31,6 +33,8 @@ const char* descriptionOf(URLErrorCode code) {
       return "A secure connection to the server could not be made.";
     case URLErrorServerCertificateUntrusted:
       return "The server's certificate is not trusted.";
+    case URLErrorCannotWriteToFile:
+      return "The downloaded data could not be written to a file.";
   }
   return "An unknown error occurred.";
 }
@@ -43,6 +47,13 @@ Error makeURLError(URLErrorCode code, const std::string& failingURL,
   error.userInfo[Error::localizedDescriptionKey] = descriptionOf(code);
   error.userInfo[URLErrorFailingURLStringKey] = failingURL;
   if (!transportMessage.empty()) error.userInfo[URLErrorTransportMessageKey] = transportMessage;
+  return error;
+}
+
+Error makeFileWriteError(const std::string& failingURL, const std::string& step, int errorNumber) {
+  Error error = makeURLError(URLErrorCannotWriteToFile, failingURL,
+                             "could not " + step + ": " + std::strerror(errorNumber));
+  error.userInfo[URLErrorPOSIXCodeKey] = errorNumber;
   return error;
 }
 

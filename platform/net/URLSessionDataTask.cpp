@@ -10,9 +10,11 @@ URLSessionDataTask::URLSessionDataTask(std::shared_ptr<URLSession> session, URLR
                                        Completion completion)
     : URLSessionTask(std::move(session), std::move(request)), completion_(std::move(completion)) {}
 
-void URLSessionDataTask::didReceiveData(TransferEngineKey, const std::uint8_t* bytes,
-                                        std::size_t length) {
+URLSessionTask::TransferDirective URLSessionDataTask::didReceiveData(TransferEngineKey,
+                                                                    const std::uint8_t* bytes,
+                                                                    std::size_t length) {
   body_.insert(body_.end(), bytes, bytes + length);
+  return TransferDirective::Continue;
 }
 
 void URLSessionDataTask::deliverCompletion(std::shared_ptr<const HTTPURLResponse> response,

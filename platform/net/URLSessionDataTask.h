@@ -18,7 +18,8 @@ class URLSessionDataTask final : public URLSessionTask {
   using Completion = std::function<void(Data body, std::shared_ptr<const HTTPURLResponse> response,
                                         std::optional<Error> error)>;
 
-  void didReceiveData(TransferEngineKey, const std::uint8_t* bytes, std::size_t length) override;
+  [[nodiscard]] TransferDirective didReceiveData(TransferEngineKey, const std::uint8_t* bytes,
+                                                 std::size_t length) override;
 
  private:
   friend class URLSession;

@@ -1,19 +1,43 @@
 #include "platform/net/URLSessionTask.h"
 
+#include <atomic>
+
 #include "platform/net/TransferEngine.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"
 
 namespace platform {
+namespace {
 
-URLSessionTask::URLSessionTask(std::shared_ptr<URLSession> session, URLRequest request)
-    : session_(std::move(session)), originalRequest_(std::move(request)) {}
+std::uint64_t nextTaskIdentifier() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
+}  // namespace
+
+URLSessionTask::URLSessionTask(std::shared_ptr<URLSession> session, std::optional<URLRequest> request)
+    : session_(std::move(session)), originalRequest_(std::move(request)), taskIdentifier_(nextTaskIdentifier()) {}
 
 DispatchQueue& URLSessionTask::delegateQueue() const { return session_->delegateQueue(); }
+
+std::string URLSessionTask::failingURL() const {
+  return originalRequest_ ? originalRequest_->url().absoluteString() : std::string();
+}
 
 URLSessionTask::State URLSessionTask::state() const {
   const std::lock_guard lock(stateMutex_);
   return state_;
+}
+
+std::shared_ptr<const HTTPURLResponse> URLSessionTask::response() const {
+  const std::lock_guard lock(stateMutex_);
+  return response_;
+}
+
+std::optional<Error> URLSessionTask::error() const {
+  const std::lock_guard lock(stateMutex_);
+  return error_;
 }
 
 void URLSessionTask::resume() {
@@ -41,9 +65,28 @@ void URLSessionTask::cancel() {
   TransferEngine::shared().cancel(shared_from_this());
 }
 
+std::optional<URLRequest> URLSessionTask::requestForTransfer(TransferEngineKey) {
+  if (!originalRequest_) failTransfer(makeURLError(URLErrorBadURL, "", "the task has no URL"));
+  return originalRequest_;
+}
+
+URLSessionTask::TransferDirective URLSessionTask::didReceiveResponse(
+    TransferEngineKey, std::shared_ptr<const HTTPURLResponse> response) {
+  {
+    const std::lock_guard lock(stateMutex_);
+    response_ = response;
+  }
+  return responseArrived(*response);
+}
+
 void URLSessionTask::didComplete(TransferEngineKey, std::shared_ptr<const HTTPURLResponse> response,
                                  std::optional<Error> error) {
   complete(std::move(response), std::move(error));
+}
+
+void URLSessionTask::failTransfer(Error error) {
+  const std::lock_guard lock(stateMutex_);
+  if (!failure_) failure_ = std::move(error);
 }
 
 void URLSessionTask::complete(std::shared_ptr<const HTTPURLResponse> response,
@@ -51,10 +94,13 @@ void URLSessionTask::complete(std::shared_ptr<const HTTPURLResponse> response,
   {
     const std::lock_guard lock(stateMutex_);
     if (state_ == State::Completed) return;
-    if (state_ == State::Canceling) {
-      error = makeURLError(URLErrorCancelled, originalRequest_.url().absoluteString());
-    }
+    // A cancel stands over the task's own failure, which stands over the transfer's.
+    if (failure_) error = failure_;
+    if (state_ == State::Canceling) error = makeURLError(URLErrorCancelled, failingURL());
     state_ = State::Completed;
+    if (response) response_ = response;
+    response = response_;
+    error_ = error;
   }
   deliverCompletion(std::move(response), std::move(error));
 }

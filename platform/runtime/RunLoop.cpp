@@ -274,15 +274,17 @@ bool RunLoop::waitForWork(TimeInterval timeout) {
     if (const auto next = nextTimerFireTime()) wait = std::min(wait, *next - clock::monotonicNow());
   }
   std::unique_lock lock(inbox_.mutex);
+  // The stop request counts too: taking the last batch clears `woken`, so a stop() made while
+  // that batch ran would otherwise wait out the whole timeout.
+  const auto hasWork = [this] { return inbox_.woken || !inbox_.tasks.empty() || (running_ && inbox_.stopRequested); };
   if (const auto pump = inbox_.pump) {
     // The pump's wake-up is not lost when it comes before the wait, so work that arrives
     // from here on still ends it.
-    if (inbox_.woken || !inbox_.tasks.empty()) return false;
+    if (hasWork()) return false;
     lock.unlock();
     return pump->pumpEvents(std::clamp(wait, 0.0, longestWait));
   }
-  inbox_.wakeUp.wait_until(lock, realTimeDeadline(wait),
-                           [this] { return inbox_.woken || !inbox_.tasks.empty(); });
+  inbox_.wakeUp.wait_until(lock, realTimeDeadline(wait), hasWork);
   return false;
 }
 

@@ -14,8 +14,10 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/base/Path.h"
+#include "platform/base/UUID.h"
 #include "platform/storage/AtomicFile.h"
 #include "platform/storage/FileDescriptor.h"
 #include "platform/storage/FileManagerInternal.h"
@@ -216,6 +218,22 @@ bool removeTree(int parentFolder, const char* name) {
   return ::unlinkat(parentFolder, name, AT_REMOVEDIR) == 0 && removedAll;
 }
 
+// A copy of the regular file open as `source`, made under a new hidden name in `folder` and
+// flushed to the disk; its name, or none with errno set (and nothing left behind).
+std::optional<std::string> flushedHiddenCopy(int source, const struct stat& status, int folder) {
+  const std::string name = "." + UUID().UUIDString() + ".replacing";
+  FileDescriptor copy(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!copy.isOpen()) return std::nullopt;
+  if (copyContents(source, copy.get(), static_cast<std::uint64_t>(status.st_size)) &&
+      ::fchmod(copy.get(), status.st_mode & 0777) == 0 && ::fsync(copy.get()) == 0 && copy.close()) {
+    return name;
+  }
+  const int errorNumber = errno;
+  ::unlinkat(folder, name.c_str(), 0);
+  errno = errorNumber;
+  return std::nullopt;
+}
+
 bool moveAcrossFileSystems(const std::string& source, const std::string& destination) {
   if (!copyItemAtPath(source, destination)) return false;
   if (!removeItemAtPath(source)) {
@@ -337,6 +355,53 @@ bool copyItemAtPath(const std::string& source, const std::string& destination) {
       return false;
   }
   return false;
+}
+
+std::optional<Error> replaceItemAtPath(const std::string& originalItemPath, const std::string& newItemPath) {
+  const std::string original = path::standardized(originalItemPath);
+  const std::string replacement = path::standardized(newItemPath);
+  const auto failure = [&](const char* step) {
+    const int errorNumber = errno;
+    const std::string description = format("could not replace %s with %s (%s): %s", original.c_str(),
+                                           replacement.c_str(), step, std::strerror(errorNumber));
+    log("%s", description.c_str());
+    Error error{POSIXErrorDomain, errorNumber, {}};
+    error.userInfo[Error::localizedDescriptionKey] = description;
+    return error;
+  };
+
+  const std::string name = path::lastPathComponent(original);
+  if (name.empty() || name == "/" || isDotOrDotDot(name.c_str())) {
+    errno = EINVAL;
+    return failure("check its name");
+  }
+  const FileDescriptor folder(::open(path::deletingLastPathComponent(original).c_str(), kFolderFlags));
+  if (!folder.isOpen()) return failure("open its folder");
+  struct stat existing {};
+  if (::fstatat(folder.get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(existing.st_mode)) {
+    errno = EISDIR;
+    return failure("look at what is there");
+  }
+  if (::renameat(AT_FDCWD, replacement.c_str(), folder.get(), name.c_str()) == 0) return std::nullopt;
+  if (errno != EXDEV) return failure("rename");
+
+  const FileDescriptor source(::open(replacement.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat status {};
+  if (!source.isOpen() || ::fstat(source.get(), &status) != 0) return failure("open the new file");
+  if (!S_ISREG(status.st_mode)) {
+    errno = EINVAL;
+    return failure("open the new file");
+  }
+  const std::optional<std::string> copy = flushedHiddenCopy(source.get(), status, folder.get());
+  if (!copy) return failure("copy it beside the original");
+  if (::renameat(folder.get(), copy->c_str(), folder.get(), name.c_str()) != 0) {
+    const std::optional<Error> error = failure("rename the copy");
+    ::unlinkat(folder.get(), copy->c_str(), 0);
+    return error;
+  }
+  ::fsync(folder.get());
+  if (::unlink(replacement.c_str()) != 0) logFailure("remove the replaced item's source", replacement);
+  return std::nullopt;
 }
 
 bool removeItemAtPath(const std::string& path) {

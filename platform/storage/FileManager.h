@@ -7,13 +7,17 @@
 #include <vector>
 
 #include "platform/base/Date.h"
+#include "platform/base/Error.h"
 
 // The platform's file manager: tests, attributes, listing and the changes the app makes to
 // its files. Paths are absolute (or relative to the working folder) and the path given is
 // the caller's to trust; what lies below it is not: copying and removing a folder never
 // follow a symbolic link found inside it. Stateless and blocking; callable from any thread.
-// Failures answer false or no value and are logged with the system's reason.
+// Failures answer false, no value or an error, and are logged with the system's reason.
 namespace platform::files {
+
+// The domain of errors that carry an errno as their code.
+inline constexpr const char* POSIXErrorDomain = "POSIXErrorDomain";
 
 enum class FileType { Regular, Directory, SymbolicLink, Other };
 
@@ -59,6 +63,17 @@ enum class IntermediateDirectories { DoNotCreate, Create };
 // make it fail, and so does copying a folder into itself. A failed copy removes what it had
 // made, so the destination is either complete or absent.
 [[nodiscard]] bool copyItemAtPath(const std::string& source, const std::string& destination);
+
+// Puts the file at `newItemPath` in place of what is at `originalItemPath`: nothing, a file,
+// or a link, which is replaced as a link, never written through; the original's folder may
+// not be a link itself. A folder at the original path is refused (EISDIR), and so is a name of
+// "", "." or ".." (EINVAL). On one file system this is one rename(2), so the path holds
+// the old file or the new one, never a mix; across file systems the new file is copied to a
+// hidden name beside the original, flushed to the disk, renamed over it, then removed. The
+// new file keeps its own permission bits. None on success, else a POSIXErrorDomain error
+// whose code is the errno; the original path is then as it was.
+[[nodiscard]] std::optional<Error> replaceItemAtPath(const std::string& originalItemPath,
+                                                     const std::string& newItemPath);
 
 // Removes a file, a link (not its target) or a folder with everything in it. Links inside
 // are removed, never followed. Folders without write permission for the owner are given it,

@@ -2,7 +2,7 @@
 
 namespace platform {
 
-// The system font at a size in points, regular or bold. A plain value.
+// The system's typeface at a size in points, regular or bold. A plain value.
 struct Font {
   enum class Weight { Regular, Bold };
 

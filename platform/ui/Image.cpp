@@ -40,6 +40,12 @@ std::shared_ptr<Image> loadImage(std::string_view name) {
 Image::Image(std::string name, std::string path, Size size)
     : name_(std::move(name)), path_(std::move(path)), size_(size) {}
 
+std::shared_ptr<Image> Image::imageWithRenderingMode(RenderingMode mode) const {
+  auto image = std::make_shared<Image>(*this);
+  image->renderingMode_ = mode;
+  return image;
+}
+
 std::shared_ptr<Image> Image::imageNamed(std::string_view name) {
   requireMainThread();
   static auto* cache = new std::map<std::string, std::shared_ptr<Image>, std::less<>>();

@@ -13,6 +13,9 @@ namespace platform {
 // imageNamed(), which keeps every image it found for the rest of the process.
 class Image {
  public:
+  // Template: only the picture's shape counts, drawn in the tint colour of its view.
+  enum class RenderingMode { Automatic, AlwaysOriginal, AlwaysTemplate };
+
   Image(std::string name, std::string path, Size size);
 
   // The image "<name>.png", or the file `name` itself when the name has an extension.
@@ -23,11 +26,15 @@ class Image {
   [[nodiscard]] const std::string& name() const { return name_; }
   [[nodiscard]] const std::string& path() const { return path_; }
   [[nodiscard]] Size size() const { return size_; }
+  [[nodiscard]] RenderingMode renderingMode() const { return renderingMode_; }
+  // The same picture, drawn as `mode` says.
+  [[nodiscard]] std::shared_ptr<Image> imageWithRenderingMode(RenderingMode mode) const;
 
  private:
   std::string name_;
   std::string path_;
   Size size_;
+  RenderingMode renderingMode_ = RenderingMode::Automatic;
 };
 
 }  // namespace platform

@@ -1,15 +1,56 @@
 #include "platform/ui/NavigationBar.h"
 
 #include "platform/runtime/ThreadRules.h"
+#include "platform/ui/BarButton.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Palette.h"
 
 namespace platform {
 
+namespace {
+
+// The view of `item`, or null without one.
+std::shared_ptr<View> viewOf(const std::shared_ptr<BarButtonItem>& item) {
+  return item ? BarButton::viewForItem(item) : nullptr;
+}
+
+}  // namespace
+
 void NavigationBar::setTopItem(std::shared_ptr<NavigationItem> item) {
   requireMainThread();
   topItem_ = std::move(item);
+  if (topItem_) topItem_->bar_ = std::static_pointer_cast<NavigationBar>(shared_from_this());
+  showItemViews();
+}
+
+void NavigationBar::showItemViews() {
+  for (const auto& view : {leftItemView_, rightItemView_}) {
+    if (view && view->superview().get() == this) view->removeFromSuperview();
+  }
+  leftItemView_ = topItem_ ? viewOf(topItem_->leftBarButtonItem()) : nullptr;
+  rightItemView_ = topItem_ ? viewOf(topItem_->rightBarButtonItem()) : nullptr;
+  for (const auto& view : {leftItemView_, rightItemView_}) {
+    if (view) addSubview(view);
+  }
+  setNeedsLayout();
+  layoutIfNeeded();
+}
+
+void NavigationBar::layoutSubviews() {
+  // A custom view keeps its size; a bar button takes the bar's height.
+  const auto sizeOf = [this](const View& view) {
+    if (dynamic_cast<const BarButton*>(&view)) return Size{BarButton::minimumWidth, bounds().height()};
+    return view.frame().size;
+  };
+  const auto place = [this, &sizeOf](View& view, bool atLeft) {
+    const Size size = sizeOf(view);
+    const double x = atLeft ? itemMargin : bounds().width() - itemMargin - size.width;
+    view.setFrame(Rect{Point{x, (bounds().height() - size.height) / 2}, size});
+  };
+  if (leftItemView_) place(*leftItemView_, true);
+  if (rightItemView_) place(*rightItemView_, false);
 }
 
 std::string NavigationBar::contentDescription() const {

@@ -8,22 +8,37 @@ namespace platform {
 
 class NavigationItem;
 
-// The bar across the top of a navigation controller's view, showing the title of the
-// controller on top. Made and owned by its navigation controller. Main thread only.
+// The bar across the top of a navigation controller's view, showing the title and the left
+// and right items of the controller on top; each item shows through its view
+// (BarButton::viewForItem()), 8 points in from its edge and centred on the bar's height.
+// Made and owned by its navigation controller. Main thread only.
 class NavigationBar : public View {
  public:
+  static constexpr double itemMargin = 8;
+
   using View::View;
 
   [[nodiscard]] std::shared_ptr<NavigationItem> topItem() const { return topItem_; }
   void setTopItem(std::shared_ptr<NavigationItem> item);
+  // The views of the top item's left and right items; null where there is none.
+  [[nodiscard]] const std::shared_ptr<View>& leftItemView() const { return leftItemView_; }
+  [[nodiscard]] const std::shared_ptr<View>& rightItemView() const { return rightItemView_; }
 
   // The top item's title.
   [[nodiscard]] std::string contentDescription() const override;
+  void layoutSubviews() override;
   // The bar, with the title across its middle.
   void draw(Canvas& canvas) const override;
 
  private:
+  friend class NavigationItem;  // tells of changed items
+
+  // Replaces the item views with those of the top item's items.
+  void showItemViews();
+
   std::shared_ptr<NavigationItem> topItem_;
+  std::shared_ptr<View> leftItemView_;
+  std::shared_ptr<View> rightItemView_;
 };
 
 }  // namespace platform

@@ -6,11 +6,15 @@
 #include "platform/runtime/ThreadRules.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
 
 namespace platform {
 
-NavigationController::NavigationController(MakeKey key) : ViewController(key), navigationBar_(make<NavigationBar>()) {}
+NavigationController::NavigationController(MakeKey key)
+    : ViewController(key), navigationBar_(make<NavigationBar>()), toolbar_(make<Toolbar>()) {
+  toolbar_->setHidden(true);
+}
 
 void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers,
                                               bool animated) {
@@ -63,9 +67,27 @@ std::shared_ptr<ViewController> NavigationController::visibleViewController() co
   return topViewController();
 }
 
+bool NavigationController::isToolbarHidden() const { return toolbar_->isHidden(); }
+
+void NavigationController::setToolbarHidden(bool hidden, bool /*animated*/) {
+  requireMainThread();
+  if (hidden == isToolbarHidden()) return;
+  toolbar_->setHidden(hidden);
+  if (isViewLoaded()) {
+    view()->setNeedsLayout();
+    view()->layoutIfNeeded();
+  }
+}
+
+void NavigationController::showToolbarItems(bool animated) {
+  const auto top = topViewController();
+  toolbar_->setItems(top ? top->toolbarItems() : std::vector<std::shared_ptr<BarButtonItem>>{}, animated);
+}
+
 void NavigationController::showTopViewController(std::shared_ptr<ViewController> formerTop, bool animated) {
   const auto top = topViewController();
   navigationBar_->setTopItem(top ? top->navigationItem() : nullptr);
+  showToolbarItems(animated);
   if (top == formerTop) return;
   // What shows now, for the new top to slide in over, or away from.
   const bool slides = animated && top && formerTop && formerTop->isViewLoaded() && formerTop->view()->window();
@@ -80,16 +102,19 @@ void NavigationController::showTopViewController(std::shared_ptr<ViewController>
 
 void NavigationController::didLoadView() {
   view()->addSubview(navigationBar_);
+  view()->addSubview(toolbar_);
   showChildView(nullptr, topViewController(), false);
 }
 
 void NavigationController::layoutChildViews() {
   const Rect bounds = view()->bounds();
   navigationBar_->setFrame(Rect::make(0, 0, bounds.width(), navigationBarHeight));
+  const double toolbarTop = bounds.height() - (isToolbarHidden() ? 0 : toolbarHeight);
+  toolbar_->setFrame(Rect::make(0, toolbarTop, bounds.width(), toolbarHeight));
   const auto top = topViewController();
   if (!top || !top->isViewLoaded()) return;
   top->view()->setFrame(
-      Rect::make(0, navigationBarHeight, bounds.width(), std::max(0.0, bounds.height() - navigationBarHeight)));
+      Rect::make(0, navigationBarHeight, bounds.width(), std::max(0.0, toolbarTop - navigationBarHeight)));
 }
 
 }  // namespace platform

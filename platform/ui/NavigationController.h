@@ -9,15 +9,19 @@
 namespace platform {
 
 class NavigationBar;
+class Toolbar;
 
 // A stack of view controllers: the top one's view fills the area below a navigation bar that
-// shows the top controller's title. Push and pop are synchronous: the new top is in place at
-// once, and when animated its view shows it sliding in or out (a view transition); while the
-// navigation controller shows, they swap the views with appearance callbacks. Made with make<NavigationController>() or makeWithRootViewController(). Main
+// shows the top controller's navigation item, and above the toolbar, when that shows, which
+// holds the top controller's toolbar items. Push and pop are synchronous: the new top is in
+// place at once, and when animated its view shows it sliding in or out (a view transition);
+// while the navigation controller shows, they swap the views with appearance callbacks.
+// Made with make<NavigationController>() or makeWithRootViewController(). Main
 // thread only.
 class NavigationController : public ViewController {
  public:
   static constexpr double navigationBarHeight = 44;
+  static constexpr double toolbarHeight = 44;
 
   explicit NavigationController(MakeKey key);
 
@@ -45,8 +49,16 @@ class NavigationController : public ViewController {
   // What is presented, if anything is; else the top controller.
   [[nodiscard]] std::shared_ptr<ViewController> visibleViewController() const;
   [[nodiscard]] std::shared_ptr<NavigationBar> navigationBar() const { return navigationBar_; }
+  [[nodiscard]] std::shared_ptr<Toolbar> toolbar() const { return toolbar_; }
+  // Hidden until shown.
+  [[nodiscard]] bool isToolbarHidden() const;
+  void setToolbarHidden(bool hidden, bool animated);
 
  private:
+  friend class ViewController;  // tells of new toolbar items
+
+  // The toolbar takes the top controller's items.
+  void showToolbarItems(bool animated);
   void didLoadView() override;
   void layoutChildViews() override;
   // Shows the top controller (its title in the bar, its view) in place of `formerTop`.
@@ -54,6 +66,7 @@ class NavigationController : public ViewController {
 
   std::vector<std::shared_ptr<ViewController>> viewControllers_;
   std::shared_ptr<NavigationBar> navigationBar_;
+  std::shared_ptr<Toolbar> toolbar_;
 };
 
 }  // namespace platform

@@ -5,14 +5,14 @@
 // The colours the platform's own views are drawn in.
 namespace platform::palette {
 
-// Controls, selected tabs, bar buttons.
-inline constexpr Color tint{0, 122 / 255.0, 1, 1};
 inline constexpr Color barBackground{0.97, 0.97, 0.97, 0.94};
 inline constexpr Color barHairline{0, 0, 0, 0.3};
 // Unselected tabs and dimmed text.
 inline constexpr Color inactive{0.57, 0.57, 0.57, 1};
 inline constexpr Color placeholder{0.78, 0.78, 0.8, 1};
 inline constexpr Color badge{1, 0.23, 0.19, 1};
+// The system tint, lightened.
 inline constexpr Color textSelection{0, 122 / 255.0, 1, 0.25};
+inline constexpr Color clearButton{0.7, 0.7, 0.72, 1};
 
 }  // namespace platform::palette

@@ -30,7 +30,7 @@ void TabBarButton::draw(Canvas& canvas) const {
   canvas.image(image, Rect::make(middle - imageSide / 2, 3, imageSide, imageSide));
   canvas.text(item_->title(), Rect::make(0, 34, bounds().width(), 13),
               TextStyle{.font = Font::systemFontOfSize(10),
-                        .color = selected_ ? palette::tint : palette::inactive,
+                        .color = selected_ ? tintColor() : palette::inactive,
                         .alignment = TextAlignment::Center});
 
   const auto& badge = item_->badgeValue();

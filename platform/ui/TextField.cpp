@@ -35,7 +35,7 @@ std::size_t nextCharacter(const std::string& text, std::size_t position) {
 
 // What a one-line field can hold: line breaks and tabs become spaces, other control
 // characters go.
-std::string singleLine(const std::string& text) {
+std::string singleLine(std::string_view text) {
   std::string line;
   for (const char byte : text) {
     const auto code = static_cast<unsigned char>(byte);
@@ -83,6 +83,11 @@ void TextField::setDelegate(std::weak_ptr<TextFieldDelegate> delegate) {
   delegate_ = std::move(delegate);
 }
 
+void TextField::setClearButtonMode(TextFieldViewMode mode) {
+  requireMainThread();
+  clearButtonMode_ = mode;
+}
+
 TextField::Range TextField::selectedRange() const {
   const auto [start, end] = std::minmax(caret_, anchor_);
   return Range{start, end - start};
@@ -104,8 +109,33 @@ double TextField::widthOfTextBefore(std::size_t position) const {
   return sizeOfText(std::string_view(text_).substr(0, position), font_).width;
 }
 
+std::optional<Rect> TextField::clearButtonRect() const {
+  if (text_.empty()) return std::nullopt;
+  const bool editing = isFirstResponder();
+  switch (clearButtonMode_) {
+    case TextFieldViewMode::Never:
+      return std::nullopt;
+    case TextFieldViewMode::WhileEditing:
+      if (!editing) return std::nullopt;
+      break;
+    case TextFieldViewMode::UnlessEditing:
+      if (editing) return std::nullopt;
+      break;
+    case TextFieldViewMode::Always:
+      break;
+  }
+  constexpr double side = 19;
+  return Rect::make(bounds().width() - side - 6, (bounds().height() - side) / 2, side, side);
+}
+
+Rect TextField::textArea() const {
+  Rect area = bounds();
+  if (const auto button = clearButtonRect()) area.size.width = std::max(0.0, button->origin.x - 6);
+  return area;
+}
+
 double TextField::textStart() const {
-  const double room = bounds().width() - caretWidth;
+  const double room = textArea().width() - caretWidth;
   const double width = widthOfTextBefore(text_.size());
   if (width > room) {
     // Too long to show whole: from its start, or far enough left that the caret shows.
@@ -139,7 +169,7 @@ std::size_t TextField::positionNearest(double x) const {
 
 void TextField::draw(Canvas& canvas) const {
   View::draw(canvas);
-  const Rect area = bounds();
+  const Rect area = textArea();
   canvas.beginClip(area);
   if (text_.empty()) {
     canvas.text(placeholder_, area, TextStyle{font_, palette::placeholder, textAlignment_});
@@ -161,10 +191,18 @@ void TextField::draw(Canvas& canvas) const {
     const double width = widthOfTextBefore(text_.size());
     canvas.text(text_, Rect::make(start, 0, width + 1, area.height()), TextStyle{font_, textColor_});
     if (selection.length == 0) {
-      canvas.fill(Rect::make(start + widthOfTextBefore(caret_), top, caretWidth, lineHeight), palette::tint);
+      canvas.fill(Rect::make(start + widthOfTextBefore(caret_), top, caretWidth, lineHeight), tintColor());
     }
   }
   canvas.end();
+  if (const auto button = clearButtonRect()) {
+    canvas.fill(*button, palette::clearButton, button->width() / 2);
+    const double inset = button->width() * 0.32;
+    const Point from{button->origin.x + inset, button->origin.y + inset};
+    const Point to{button->origin.x + button->width() - inset, button->origin.y + button->height() - inset};
+    canvas.line(from, to, Color::white(), 1.5);
+    canvas.line(Point{from.x, to.y}, Point{to.x, from.y}, Color::white(), 1.5);
+  }
 }
 
 // The field keeps its touches: a tap on it is not the row's or the screen's behind it.
@@ -177,6 +215,13 @@ void TextField::touchesCancelled(const Touch& /*touch*/) {}
 void TextField::touchesEnded(const Touch& touch) {
   const Point point = convertPointFromView(touch.locationInWindow, nullptr);
   if (!pointInside(point)) return;
+  // The clear button's place reaches to the right edge.
+  if (const auto button = clearButtonRect(); button && point.x >= button->origin.x - 6) {
+    anchor_ = 0;
+    caret_ = text_.size();
+    deleteBackward();
+    return;
+  }
   if (!isFirstResponder()) {
     (void)becomeFirstResponder();
     return;
@@ -187,6 +232,17 @@ void TextField::touchesEnded(const Touch& touch) {
 void TextField::moveCaretTo(std::size_t position, bool extend) {
   caret_ = std::min(position, text_.size());
   if (!extend) anchor_ = caret_;
+}
+
+void TextField::insertText(std::string_view text) {
+  requireMainThread();
+  replaceSelection(singleLine(text));
+}
+
+void TextField::deleteBackward() {
+  requireMainThread();
+  if (selectedRange().length == 0) anchor_ = previousCharacter(text_, caret_);
+  replaceSelection("");
 }
 
 void TextField::replaceSelection(const std::string& text) {
@@ -210,7 +266,7 @@ void TextField::keyPressed(const KeyPress& press) {
   switch (press.key) {
     case Key::Character:
       if (!press.control) {
-        replaceSelection(singleLine(press.text));
+        insertText(press.text);
       } else if (press.text == "a" || press.text == "A") {
         anchor_ = 0;
         caret_ = text_.size();
@@ -220,15 +276,14 @@ void TextField::keyPressed(const KeyPress& press) {
         copySelection();
         replaceSelection("");
       } else if (press.text == "v" || press.text == "V") {
-        if (const auto pasted = Pasteboard::generalPasteboard()->string()) replaceSelection(singleLine(*pasted));
+        if (const auto pasted = Pasteboard::generalPasteboard()->string()) insertText(*pasted);
       }
       return;
     case Key::Return:
       if (const auto delegate = delegate_.lock()) (void)delegate->textFieldShouldReturn(*this);
       return;
     case Key::Backspace:
-      if (selection.length == 0) anchor_ = previousCharacter(text_, caret_);
-      replaceSelection("");
+      deleteBackward();
       return;
     case Key::Delete:
       if (selection.length == 0) anchor_ = nextCharacter(text_, caret_);

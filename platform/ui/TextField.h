@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/View.h"
@@ -10,6 +12,9 @@
 namespace platform {
 
 class TextField;
+
+// When the field shows its button that empties it.
+enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
 
 // Told of what a person does in a text field; every method may be left as it is.
 class TextFieldDelegate {
@@ -32,7 +37,7 @@ class TextField : public View {
   // Posted with the field as object when it becomes, and when it stops being, first responder.
   static constexpr const char* textDidBeginEditingNotification = "TextFieldTextDidBeginEditingNotification";
   static constexpr const char* textDidEndEditingNotification = "TextFieldTextDidEndEditingNotification";
-  // Posted with the field as object when a person changed its text (not on setText()).
+  // Posted with the field as object after a person changed its text (not on setText()).
   static constexpr const char* textDidChangeNotification = "TextFieldTextDidChangeNotification";
 
   using View::View;
@@ -50,6 +55,10 @@ class TextField : public View {
   void setTextAlignment(TextAlignment alignment);
   [[nodiscard]] std::weak_ptr<TextFieldDelegate> delegate() const { return delegate_; }
   void setDelegate(std::weak_ptr<TextFieldDelegate> delegate);
+  // The clear button shows at the right, while there is text; a tap on it empties the field
+  // and posts the change.
+  [[nodiscard]] TextFieldViewMode clearButtonMode() const { return clearButtonMode_; }
+  void setClearButtonMode(TextFieldViewMode mode);
 
   // The selected part of the text; empty at the caret.
   struct Range {
@@ -58,6 +67,12 @@ class TextField : public View {
     bool operator==(const Range&) const = default;
   };
   [[nodiscard]] Range selectedRange() const;
+
+  // What the keyboard does as a person types: `text` takes the selection's place (line
+  // breaks become spaces), or the selection, else the character before the caret, goes
+  // (nothing at the start); either posts a change it made.
+  void insertText(std::string_view text);
+  void deleteBackward();
 
   [[nodiscard]] bool canBecomeFirstResponder() const override { return true; }
   // The text, or the placeholder while the text is empty.
@@ -76,6 +91,10 @@ class TextField : public View {
   void didResignFirstResponder() override;
 
  private:
+  // Where the clear button shows; none while it does not.
+  [[nodiscard]] std::optional<Rect> clearButtonRect() const;
+  // The bounds less the clear button's place.
+  [[nodiscard]] Rect textArea() const;
   // Where the text starts across the field, scrolled so that the caret shows.
   [[nodiscard]] double textStart() const;
   [[nodiscard]] double widthOfTextBefore(std::size_t position) const;
@@ -92,6 +111,7 @@ class TextField : public View {
   Font font_ = Font::systemFontOfSize(17);
   Color textColor_ = Color::black();
   TextAlignment textAlignment_ = TextAlignment::Left;
+  TextFieldViewMode clearButtonMode_ = TextFieldViewMode::Never;
   std::weak_ptr<TextFieldDelegate> delegate_;
   std::size_t caret_ = 0;
   std::size_t anchor_ = 0;  // the selection's other end; the caret's own place when none

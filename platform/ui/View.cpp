@@ -8,6 +8,8 @@
 #include "platform/runtime/ThreadRules.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/ConstraintSolver.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/TypeName.h"
@@ -16,7 +18,7 @@
 
 namespace platform {
 
-View::View(MakeKey /*key*/, Rect frame) : frame_(frame) {}
+View::View(MakeKey /*key*/, Rect frame) : frame_(frame), layer_(make<Layer>()) {}
 
 View::~View() = default;
 
@@ -245,6 +247,39 @@ void View::setAlpha(double alpha) {
 void View::setBackgroundColor(std::optional<Color> color) {
   requireMainThread();
   backgroundColor_ = color;
+}
+
+Color View::tintColor() const {
+  if (tintColor_) return *tintColor_;
+  for (auto ancestor = superview(); ancestor; ancestor = ancestor->superview()) {
+    if (ancestor->tintColor_) return *ancestor->tintColor_;
+  }
+  return systemTintColor();
+}
+
+void View::setTintColor(std::optional<Color> color) {
+  requireMainThread();
+  tintColor_ = color;
+}
+
+void View::addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer) {
+  requireMainThread();
+  if (!recognizer) return;
+  if (const auto former = recognizer->view(); former && former.get() != this) {
+    former->removeGestureRecognizer(recognizer);
+  }
+  if (std::find(gestureRecognizers_.begin(), gestureRecognizers_.end(), recognizer) != gestureRecognizers_.end()) {
+    return;
+  }
+  recognizer->view_ = weak_from_this();
+  gestureRecognizers_.push_back(std::move(recognizer));
+}
+
+void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+  requireMainThread();
+  if (!recognizer || recognizer->view().get() != this) return;
+  recognizer->view_.reset();
+  std::erase(gestureRecognizers_, recognizer);
 }
 
 std::shared_ptr<Window> View::window() const {

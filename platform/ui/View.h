@@ -15,6 +15,8 @@
 namespace platform {
 
 class Canvas;
+class GestureRecognizer;
+class Layer;
 class LayoutConstraint;
 class ViewController;
 class Window;
@@ -72,6 +74,25 @@ class View : public std::enable_shared_from_this<View> {
   void setAlpha(double alpha);
   [[nodiscard]] std::optional<Color> backgroundColor() const { return backgroundColor_; }
   void setBackgroundColor(std::optional<Color> color);
+  // The view's own tint, else its superview's, else the system's blue.
+  [[nodiscard]] Color tintColor() const;
+  void setTintColor(std::optional<Color> color);
+  static constexpr Color systemTintColor() { return Color{0, 122.0 / 255, 1, 1}; }
+
+  // The layer that records the view's animations; made with the view, kept for its life.
+  [[nodiscard]] const std::shared_ptr<Layer>& layer() const { return layer_; }
+
+  // The recognizers that watch the touches on this view, in the order they were added. The
+  // view owns them; a recognizer added to another view leaves its former one.
+  void addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer);
+  void removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+  [[nodiscard]] const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const {
+    return gestureRecognizers_;
+  }
+
+  // Called once an interface layout has made this view and everything else in it, with
+  // the outlets connected.
+  virtual void awakeFromNib() {}
 
   // The nearest window at or above this view; null when the view is in none.
   [[nodiscard]] std::shared_ptr<Window> window() const;
@@ -177,6 +198,9 @@ class View : public std::enable_shared_from_this<View> {
   std::weak_ptr<ViewController> viewController_;
   std::vector<std::shared_ptr<LayoutConstraint>> constraints_;
   std::optional<Color> backgroundColor_;
+  std::optional<Color> tintColor_;
+  std::shared_ptr<Layer> layer_;
+  std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
   double alpha_ = 1;
   int tag_ = 0;
   bool hidden_ = false;

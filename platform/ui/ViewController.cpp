@@ -7,6 +7,7 @@
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/ThreadRules.h"
 #include "platform/ui/AppearanceTransition.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -130,6 +131,36 @@ void ViewController::setTabBarItem(std::shared_ptr<TabBarItem> item) {
   if (const auto tabs = std::dynamic_pointer_cast<TabBarController>(parentViewController())) {
     tabs->tabBarItemsDidChange();
   }
+}
+
+void ViewController::setEditing(bool editing, bool /*animated*/) {
+  requireMainThread();
+  editing_ = editing;
+  updateEditButtonItem();
+}
+
+std::shared_ptr<BarButtonItem> ViewController::editButtonItem() {
+  requireMainThread();
+  if (!editButtonItem_) {
+    editButtonItem_ = BarButtonItem::withTitle("Edit", BarButtonItemStyle::Plain, [weakSelf = weak_from_this()] {
+      if (const auto self = weakSelf.lock()) self->setEditing(!self->isEditing(), true);
+    });
+    updateEditButtonItem();
+  }
+  return editButtonItem_;
+}
+
+void ViewController::updateEditButtonItem() {
+  if (!editButtonItem_) return;
+  editButtonItem_->setTitle(editing_ ? "Done" : "Edit");
+  editButtonItem_->setStyle(editing_ ? BarButtonItemStyle::Done : BarButtonItemStyle::Plain);
+}
+
+void ViewController::setToolbarItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool animated) {
+  requireMainThread();
+  toolbarItems_ = std::move(items);
+  const auto navigation = navigationController();
+  if (navigation && navigation->topViewController().get() == this) navigation->showToolbarItems(animated);
 }
 
 template <class Container>

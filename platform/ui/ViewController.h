@@ -10,6 +10,7 @@
 
 namespace platform {
 
+class BarButtonItem;
 class NavigationController;
 class NavigationItem;
 class TabBarController;
@@ -69,6 +70,17 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   // The tab bar controller holding this controller shows the new item at once.
   void setTabBarItem(std::shared_ptr<TabBarItem> item);
 
+  // Whether the screen lets the person change its content (delete rows, say).
+  [[nodiscard]] bool isEditing() const { return editing_; }
+  // Overrides call this first; it retitles the edit button item.
+  virtual void setEditing(bool editing, bool animated);
+  // The standard Edit/Done item, made on first use: titled "Edit" in the plain style, or
+  // "Done" in the done style while editing; a tap switches editing, animated.
+  [[nodiscard]] std::shared_ptr<BarButtonItem> editButtonItem();
+  // What the navigation controller's toolbar shows while this controller is on top.
+  [[nodiscard]] const std::vector<std::shared_ptr<BarButtonItem>>& toolbarItems() const { return toolbarItems_; }
+  void setToolbarItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool animated);
+
   [[nodiscard]] std::shared_ptr<ViewController> parentViewController() const { return parent_.lock(); }
   // The nearest ancestor of that kind, or null.
   [[nodiscard]] std::shared_ptr<NavigationController> navigationController() const;
@@ -122,6 +134,7 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
 
   // The children whose views are inside this controller's view.
   [[nodiscard]] std::vector<std::shared_ptr<ViewController>> showingChildren() const;
+  void updateEditButtonItem();
   // The outermost controller of this one's containment tree.
   [[nodiscard]] ViewController& presentationContext() const;
   // Whether `controller` is this one or one of its descendants.
@@ -133,6 +146,9 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   std::optional<std::string> title_;
   std::shared_ptr<NavigationItem> navigationItem_;
   std::shared_ptr<TabBarItem> tabBarItem_;
+  std::shared_ptr<BarButtonItem> editButtonItem_;
+  std::vector<std::shared_ptr<BarButtonItem>> toolbarItems_;
+  bool editing_ = false;
   std::weak_ptr<ViewController> parent_;
   std::vector<std::shared_ptr<ViewController>> children_;
   std::shared_ptr<ViewController> presented_;

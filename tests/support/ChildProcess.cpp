@@ -120,11 +120,18 @@ bool runChildStepIfRequested(int& exitStatus) {
   return true;
 }
 
+std::unique_ptr<RunningProgram> startChildStep(const std::string& name,
+                                               const std::vector<std::string>& extraEnvironment) {
+  std::vector<std::string> environment{std::string(stepVariable) + "=" + name};
+  environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+  return std::make_unique<RunningProgram>("/proc/self/exe", std::vector<std::string>{}, environment);
+}
+
 ChildResult runChildStep(const std::string& name) {
-  RunningProgram child("/proc/self/exe", {}, {std::string(stepVariable) + "=" + name});
+  const auto child = startChildStep(name);
   ChildResult result;
-  result.exitStatus = child.wait();
-  result.output = child.output();
+  result.exitStatus = child->wait();
+  result.output = child->output();
   return result;
 }
 

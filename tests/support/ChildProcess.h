@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,10 @@ struct ChildResult {
 };
 
 [[nodiscard]] ChildResult runChildStep(const std::string& name);
+// Starts the step with `extraEnvironment` ("NAME=value" entries) added, for a test that
+// reads or signals the step while it runs.
+[[nodiscard]] std::unique_ptr<RunningProgram> startChildStep(const std::string& name,
+                                                             const std::vector<std::string>& extraEnvironment = {});
 
 // Registration behind VEXMO_CHILD_STEP.
 bool registerChildStep(const std::string& name, std::function<int()> step);

@@ -1,10 +1,12 @@
 #include "tests/support/LoopbackServer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,18 +14,26 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 namespace testsupport {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+using Fields = LoopbackServer::Fields;
 
 // How long one wait for the socket lasts before the stop flag is looked at again.
 constexpr int kPollMilliseconds = 20;
 constexpr std::size_t kLongestRequestHead = 64 * 1024;
 constexpr std::size_t kLongestRequestBody = 256 * 1024 * 1024;
 constexpr int kMostRequestsPerConnection = 1000;
-constexpr std::size_t kBodyChunk = 64 * 1024;
+// Large, so that a benchmark measures the client rather than the server's system calls.
+constexpr std::size_t kBodyChunk = 1024 * 1024;
+// A throttled body goes out in this many slices a second.
+constexpr std::uint64_t kThrottleSlicesPerSecond = 20;
+// 2024-06-01 12:00:00 UTC: the Last-Modified of version 0; each version is an hour later.
+constexpr std::time_t kFirstModification = 1717243200;
 
 char asciiLower(char character) {
   return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
@@ -44,12 +54,20 @@ const char* reasonPhrase(int status) {
   switch (status) {
     case 200:
       return "OK";
+    case 206:
+      return "Partial Content";
     case 301:
       return "Moved Permanently";
     case 302:
       return "Found";
+    case 307:
+      return "Temporary Redirect";
+    case 308:
+      return "Permanent Redirect";
     case 404:
       return "Not Found";
+    case 416:
+      return "Range Not Satisfiable";
     case 500:
       return "Internal Server Error";
     default:
@@ -57,9 +75,30 @@ const char* reasonPhrase(int status) {
   }
 }
 
-char generatedByte(std::size_t offset) {
-  // Period 251 (a prime) plus a slow drift: no chunk size a transfer uses lines up with it.
-  return static_cast<char>((offset % 251 + offset / 251) & 0xff);
+// A well-mixed 64-bit word for each word index and version (the splitmix64 finaliser).
+std::uint64_t generatedWord(std::uint64_t index, int version) {
+  std::uint64_t mixed = index + 0x9E3779B97F4A7C15ULL * (static_cast<std::uint64_t>(version) + 1);
+  mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBULL;
+  return mixed ^ (mixed >> 31);
+}
+
+// The generated body's bytes from `offset` on.
+void fillGenerated(char* out, std::uint64_t offset, std::size_t length, int version) {
+  std::size_t done = 0;
+  while (done < length) {
+    const std::uint64_t at = offset + done;
+    const std::uint64_t word = generatedWord(at / 8, version);
+    const std::size_t inWord = at % 8;
+    if (inWord == 0 && length - done >= 8) {
+      std::memcpy(out + done, &word, 8);
+      done += 8;
+      continue;
+    }
+    const std::size_t count = std::min<std::size_t>(8 - inWord, length - done);
+    std::memcpy(out + done, reinterpret_cast<const char*>(&word) + inWord, count);
+    done += count;
+  }
 }
 
 // The request line and fields of a request head (without its blank line), or none when
@@ -86,18 +125,115 @@ std::optional<LoopbackServer::ReceivedRequest> parseHead(std::string_view head) 
   return request;
 }
 
-std::optional<std::size_t> contentLength(const LoopbackServer::Fields& headers) {
-  for (const auto& [name, value] : headers) {
-    if (!isSameName(name, "Content-Length")) continue;
-    std::size_t length = 0;
-    const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), length);
-    if (failure != std::errc() || end != value.data() + value.size()) return std::nullopt;
-    return length;
+std::optional<std::uint64_t> number(std::string_view digits) {
+  std::uint64_t value = 0;
+  const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || failure != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::size_t> contentLength(const LoopbackServer::ReceivedRequest& request) {
+  const std::optional<std::string> value = request.header("Content-Length");
+  if (!value) return 0;
+  return number(*value);
+}
+
+// "bytes=first-" or "bytes=first-last"; none for anything else, which is then ignored.
+struct ByteRange {
+  std::uint64_t first = 0;
+  std::optional<std::uint64_t> last;
+};
+std::optional<ByteRange> parseRange(std::string_view value) {
+  if (!value.starts_with("bytes=")) return std::nullopt;
+  value.remove_prefix(6);
+  const std::size_t dash = value.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const std::optional<std::uint64_t> first = number(value.substr(0, dash));
+  if (!first) return std::nullopt;
+  ByteRange range{*first, std::nullopt};
+  if (dash + 1 == value.size()) return range;
+  range.last = number(value.substr(dash + 1));
+  if (!range.last || *range.last < range.first) return std::nullopt;
+  return range;
+}
+
+// What one reply sends: the status line, its fields, and which bytes of the full body.
+struct Plan {
+  int status = 200;
+  Fields headers;
+  std::uint64_t bodyOffset = 0;
+  std::uint64_t bodyLength = 0;
+};
+
+Plan planFor(const LoopbackServer::ReceivedRequest& request, const LoopbackServer::Reply& reply) {
+  using Ranges = LoopbackServer::Ranges;
+  const std::uint64_t size = reply.generatedBodySize.value_or(reply.body.size());
+  Plan plan{reply.status, reply.headers, 0, size};
+
+  std::optional<std::string> etag;
+  if (reply.etag == LoopbackServer::ETag::Strong) etag = LoopbackServer::strongETag(reply.bodyVersion);
+  if (reply.etag == LoopbackServer::ETag::Weak) etag = "W/" + LoopbackServer::strongETag(reply.bodyVersion);
+  if (etag) plan.headers.emplace_back("ETag", *etag);
+  const std::string modified = LoopbackServer::lastModifiedDate(reply.bodyVersion);
+  if (reply.lastModified) plan.headers.emplace_back("Last-Modified", modified);
+
+  const std::optional<std::string> rangeField = request.header("Range");
+  const std::optional<ByteRange> range = rangeField ? parseRange(*rangeField) : std::nullopt;
+  if (reply.status == 200 && range && reply.ranges != Ranges::Ignored) {
+    // If-Range matches only a strong ETag or the exact date; otherwise the whole body goes.
+    const std::optional<std::string> ifRange = request.header("If-Range");
+    const bool ifRangeMatches = !ifRange || (reply.etag == LoopbackServer::ETag::Strong && *ifRange == etag) ||
+                                (reply.lastModified && *ifRange == modified);
+    const bool satisfiable = range->first < size && reply.ranges != Ranges::Refused;
+    if (reply.ranges != Ranges::Honoured || ifRangeMatches) {
+      if (!satisfiable) {
+        plan.status = 416;
+        plan.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+        plan.bodyLength = 0;
+      } else {
+        const std::uint64_t last = std::min(range->last.value_or(size - 1), size - 1);
+        plan.status = 206;
+        plan.headers.emplace_back("Content-Range", "bytes " + std::to_string(range->first) + "-" +
+                                                       std::to_string(last) + "/" + std::to_string(size));
+        plan.bodyOffset = range->first;
+        plan.bodyLength = last - range->first + 1;
+      }
+    }
   }
-  return 0;
+
+  switch (reply.framing) {
+    case LoopbackServer::Framing::Sized:
+      plan.headers.emplace_back("Content-Length", std::to_string(plan.bodyLength));
+      break;
+    case LoopbackServer::Framing::Chunked:
+      plan.headers.emplace_back("Transfer-Encoding", "chunked");
+      break;
+    case LoopbackServer::Framing::CloseDelimited:
+      plan.headers.emplace_back("Connection", "close");
+      break;
+  }
+  return plan;
+}
+
+char hexDigit(std::uint64_t value) { return "0123456789abcdef"[value & 0xf]; }
+
+std::string hexText(std::uint64_t value) {
+  std::string text;
+  do {
+    text.insert(text.begin(), hexDigit(value));
+    value >>= 4;
+  } while (value != 0);
+  return text;
 }
 
 }  // namespace
+
+std::optional<std::string> LoopbackServer::ReceivedRequest::header(std::string_view name) const {
+  for (const auto& [fieldName, value] : headers) {
+    if (isSameName(fieldName, name)) return value;
+  }
+  return std::nullopt;
+}
 
 // One accepted socket: reads requests from it and writes replies, giving up when the
 // server stops or the peer goes away.
@@ -120,7 +256,7 @@ class LoopbackServer::Connection {
     if (!request) return std::nullopt;
     buffer_.erase(0, headEnd + 4);
 
-    const std::optional<std::size_t> length = contentLength(request->headers);
+    const std::optional<std::size_t> length = contentLength(*request);
     if (!length || *length > kLongestRequestBody) return std::nullopt;
     while (buffer_.size() < *length) {
       if (!receive()) return std::nullopt;
@@ -130,28 +266,61 @@ class LoopbackServer::Connection {
     return request;
   }
 
-  bool sendReply(const Reply& reply, bool withoutBody) {
-    const std::size_t bodySize = reply.generatedBodySize.value_or(reply.body.size());
-    std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " +
-                       reasonPhrase(reply.status) + "\r\n";
-    for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
-    head += "Content-Length: " + std::to_string(bodySize) + "\r\n\r\n";
+  // Whether the connection can serve another request.
+  bool sendReply(const ReceivedRequest& request, const Reply& reply) {
+    const Plan plan = planFor(request, reply);
+    std::string head = "HTTP/1.1 " + std::to_string(plan.status) + " " + reasonPhrase(plan.status) + "\r\n";
+    for (const auto& [name, value] : plan.headers) head += name + ": " + value + "\r\n";
+    head += "\r\n";
     if (!send(head)) return false;
-    if (withoutBody) return true;
-    if (!reply.generatedBodySize) return send(reply.body);
-
-    std::string chunk;
-    for (std::size_t offset = 0; offset < bodySize; offset += chunk.size()) {
-      chunk.resize(std::min(kBodyChunk, bodySize - offset));
-      for (std::size_t index = 0; index < chunk.size(); ++index) {
-        chunk[index] = generatedByte(offset + index);
-      }
-      if (!send(chunk)) return false;
-    }
-    return true;
+    if (request.method == "HEAD") return reply.framing != Framing::CloseDelimited;
+    return sendBody(reply, plan) && reply.framing != Framing::CloseDelimited;
   }
 
  private:
+  bool sendBody(const Reply& reply, const Plan& plan) {
+    // Faults happen at the first of these body offsets.
+    const std::uint64_t dropAt = reply.dropAfter.value_or(UINT64_MAX);
+    const std::uint64_t stallAt = reply.stallAfter.value_or(UINT64_MAX);
+    const std::uint64_t sliceSize =
+        reply.bytesPerSecond ? std::max<std::uint64_t>(1, reply.bytesPerSecond / kThrottleSlicesPerSecond)
+                             : kBodyChunk;
+    std::string slice;
+    for (std::uint64_t sent = 0; sent < plan.bodyLength; sent += slice.size()) {
+      if (sent >= dropAt) return false;
+      if (sent >= stallAt) return holdUntilClosed();
+      const std::uint64_t nextFault = std::min(dropAt, stallAt);
+      slice.resize(std::min({sliceSize, std::uint64_t{kBodyChunk}, plan.bodyLength - sent, nextFault - sent}));
+      const std::uint64_t offset = plan.bodyOffset + sent;
+      if (reply.generatedBodySize) {
+        fillGenerated(slice.data(), offset, slice.size(), reply.bodyVersion);
+      } else {
+        slice.assign(reply.body, offset, slice.size());
+      }
+      const bool chunked = reply.framing == Framing::Chunked;
+      if (!send(chunked ? hexText(slice.size()) + "\r\n" + slice + "\r\n" : slice)) return false;
+      if (reply.bytesPerSecond &&
+          !server_.pause(static_cast<double>(slice.size()) / static_cast<double>(reply.bytesPerSecond))) {
+        return false;
+      }
+    }
+    if (plan.bodyLength >= dropAt) return false;
+    if (plan.bodyLength >= stallAt) return holdUntilClosed();
+    return reply.framing != Framing::Chunked || send("0\r\n\r\n");
+  }
+
+  // A stalled reply: reads and drops whatever comes until the peer closes or the server
+  // stops. Never lets the connection serve again.
+  bool holdUntilClosed() {
+    while (!server_.isStopping()) {
+      pollfd entry{socket_, POLLIN, 0};
+      if (poll(&entry, 1, kPollMilliseconds) <= 0) continue;
+      char bytes[4096];
+      if (recv(socket_, bytes, sizeof bytes, 0) <= 0) break;
+    }
+    return false;
+  }
+
   // Waits briefly for bytes and adds them to the buffer; false once the peer closed, the
   // socket failed or the server stops.
   bool receive() {
@@ -231,10 +400,59 @@ std::vector<LoopbackServer::ReceivedRequest> LoopbackServer::receivedRequests() 
   return shared_.received;
 }
 
-std::string LoopbackServer::generatedBody(std::size_t size) {
+std::string LoopbackServer::generatedBody(std::size_t size, int version) {
   std::string body(size, '\0');
-  for (std::size_t offset = 0; offset < size; ++offset) body[offset] = generatedByte(offset);
+  fillGenerated(body.data(), 0, size, version);
   return body;
+}
+
+bool LoopbackServer::fileHoldsGeneratedBody(const std::string& path, std::uint64_t size, int version) {
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return false;
+  struct stat status {};
+  bool same = fstat(file, &status) == 0 && static_cast<std::uint64_t>(status.st_size) == size;
+  std::string expected(kBodyChunk, '\0');
+  std::string actual(kBodyChunk, '\0');
+  for (std::uint64_t offset = 0; same && offset < size;) {
+    const std::size_t length = std::min<std::uint64_t>(kBodyChunk, size - offset);
+    const ssize_t count = pread(file, actual.data(), length, static_cast<off_t>(offset));
+    if (count <= 0) {
+      same = false;
+      break;
+    }
+    fillGenerated(expected.data(), offset, static_cast<std::size_t>(count), version);
+    same = std::memcmp(expected.data(), actual.data(), static_cast<std::size_t>(count)) == 0;
+    offset += static_cast<std::uint64_t>(count);
+  }
+  close(file);
+  return same;
+}
+
+std::string LoopbackServer::strongETag(int version) { return "\"body-v" + std::to_string(version) + "\""; }
+
+std::string LoopbackServer::lastModifiedDate(int version) {
+  static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::time_t time = kFirstModification + static_cast<std::time_t>(version) * 3600;
+  std::tm parts{};
+  gmtime_r(&time, &parts);
+  char text[64];
+  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[parts.tm_wday], parts.tm_mday,
+                months[parts.tm_mon], parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
+  return text;
+}
+
+int LoopbackServer::closedPort() {
+  const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  close(probe);
+  return ntohs(address.sin_port);
 }
 
 bool LoopbackServer::isStopping() const {
@@ -280,7 +498,7 @@ void LoopbackServer::serve(int socket) {
     if (!request) return;
     const Reply reply = replyFor(*request);
     if (reply.delay > 0 && !pause(reply.delay)) return;
-    if (!connection.sendReply(reply, request->method == "HEAD")) return;
+    if (!connection.sendReply(*request, reply)) return;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -16,24 +17,46 @@
 
 namespace testsupport {
 
-// An HTTP/1.1 server for network tests on 127.0.0.1 and a port of the system's choosing,
-// scripted per path: what it answers (status, header fields, a body or a generated body of
-// any size, a delay) and a log of every request it received. Keep-alive connections, one
-// thread each; every wait is short and looks at the stop flag, so the server stops when it is
-// destroyed, and by itself once its lifetime has passed. Routes and the log are guarded, so
-// tests may use them while requests run.
+// An HTTP/1.1 server for network tests and benchmarks on 127.0.0.1 and a port of the
+// system's choosing, scripted per path: what it answers (status, header fields, a body or a
+// generated body of any size, its framing, validators and range handling, and faults: a
+// delay, throttling, a stall or a dropped connection) and a log of every request it
+// received. Keep-alive connections, one thread each; every wait is short and looks at the
+// stop flag, so the server stops when it is destroyed, and by itself once its lifetime has
+// passed. Routes and the log are guarded, so tests may change them while requests run.
 class LoopbackServer {
  public:
   using Fields = std::vector<std::pair<std::string, std::string>>;
 
+  // How the end of a body shows: its Content-Length, chunked transfer coding, or the server
+  // closing the connection (no length given).
+  enum class Framing { Sized, Chunked, CloseDelimited };
+  // What a request's Range field gets: the part asked for (unless If-Range names another
+  // version of the body), the part asked for whatever If-Range says, the whole body, or 416.
+  enum class Ranges { Honoured, IfRangeIgnored, Ignored, Refused };
+  enum class ETag { None, Strong, Weak };
+
   struct Reply {
     int status = 200;
-    Fields headers{};  // sent in this order, before the Content-Length the server adds
+    Fields headers{};  // sent in this order, before the fields the server adds
     std::string body{};
     // When set, a body of that many bytes from generatedBody() takes the place of `body`.
     std::optional<std::size_t> generatedBodySize{};
     // Seconds of real time between receiving the request and starting the reply.
     platform::TimeInterval delay = 0;
+    // Which version of the generated body is sent; the ETag and Last-Modified change with it.
+    int bodyVersion = 0;
+    Framing framing = Framing::Sized;
+    Ranges ranges = Ranges::Honoured;
+    ETag etag = ETag::None;
+    bool lastModified = false;
+    // At most this many body bytes a second; 0 sends as fast as the connection takes them.
+    std::uint64_t bytesPerSecond = 0;
+    // After this many body bytes the connection is closed mid-body.
+    std::optional<std::uint64_t> dropAfter{};
+    // After this many body bytes nothing more is sent; the connection stays open until the
+    // client closes it or the server stops.
+    std::optional<std::uint64_t> stallAfter{};
   };
 
   struct ReceivedRequest {
@@ -41,6 +64,9 @@ class LoopbackServer {
     std::string target;  // as on the request line: path and query
     Fields headers;      // as received, in order
     std::string body;
+
+    // The first field of that name (ASCII case folded), or none.
+    [[nodiscard]] std::optional<std::string> header(std::string_view name) const;
   };
 
   explicit LoopbackServer(platform::TimeInterval lifetime = 120);
@@ -56,9 +82,19 @@ class LoopbackServer {
   void route(std::string path, Reply reply);
   [[nodiscard]] std::vector<ReceivedRequest> receivedRequests() const;
 
-  // The body a Reply with generatedBodySize sends: a byte pattern in which a lost, repeated
-  // or shifted stretch of bytes shows.
-  [[nodiscard]] static std::string generatedBody(std::size_t size);
+  // The body a Reply with generatedBodySize sends: every 8-byte word depends on its offset
+  // and the version, so a lost, repeated or shifted stretch of bytes shows, however long.
+  [[nodiscard]] static std::string generatedBody(std::size_t size, int version = 0);
+  // Whether the file at `path` holds exactly generatedBody(size, version); read in pieces,
+  // so bodies larger than memory can be checked.
+  [[nodiscard]] static bool fileHoldsGeneratedBody(const std::string& path, std::uint64_t size,
+                                                   int version = 0);
+  // The validators a Reply sends for a version: a quoted strong ETag (weak ones add "W/")
+  // and a Last-Modified date.
+  [[nodiscard]] static std::string strongETag(int version);
+  [[nodiscard]] static std::string lastModifiedDate(int version);
+  // A port on 127.0.0.1 that nothing listens on: bound for a moment, then let go.
+  [[nodiscard]] static int closedPort();
 
  private:
   class Connection;

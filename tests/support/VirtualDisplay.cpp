@@ -72,6 +72,8 @@ VirtualDisplay::VirtualDisplay() {
   name_ = ":" + number;
   setenv("DISPLAY", name_.c_str(), 1);
   setenv("GDK_BACKEND", "x11", 1);
+  // No accessibility bus to look for: it is not what these tests see, and slow to give up on.
+  setenv("GTK_A11Y", "none", 1);
   unsetenv("WAYLAND_DISPLAY");
 }
 

@@ -9,8 +9,8 @@ namespace testsupport {
 
 // An X server of the test's own (Xvfb, 1600×1200), which picks a free display number and
 // reports it (-displayfd), so that tests running side by side never share one. While it
-// runs, this process's DISPLAY names it, for GTK and for the programs the test starts, and
-// WAYLAND_DISPLAY is unset. Stopped when destroyed.
+// runs, this process's DISPLAY names it, for GTK and for the programs the test starts,
+// WAYLAND_DISPLAY is unset and GTK's accessibility is off. Stopped when destroyed.
 class VirtualDisplay {
  public:
   VirtualDisplay();

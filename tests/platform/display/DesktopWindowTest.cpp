@@ -96,12 +96,9 @@ class DesktopWindowTest : public testing::Test {
     desktopWindow = platform::DesktopWindow::open(window);
     ASSERT_TRUE(runMainLoopUntil([&] { return windowId = testsupport::findWindow("Vexmo"), !windowId.empty(); }, 20));
     // Input reaches the views once the window has shown itself.
-    ASSERT_TRUE(runMainLoopUntil(
-        [&] {
-          const auto shot = displaytest::screenshot(windowId, "desktop-" + testName());
-          return shot && shows(pixelAt(*shot, Point{2, 660}), platform::palette::barBackground, 12);
-        },
-        20));
+    ASSERT_TRUE(displaytest::screenShows(windowId, "desktop-" + testName(), [](const platform::Bitmap& shot) {
+      return shows(pixelAt(shot, Point{2, 660}), platform::palette::barBackground, 12);
+    }));
   }
 
   void xdotool(std::vector<std::string> arguments) {
@@ -131,9 +128,8 @@ TEST_F(DesktopWindowTest, ShowsTheViewsAndRedrawsWhatChanges) {
 
   EXPECT_TRUE(runMainLoopUntil([&] { return showsText(desktopWindow->shownCanvas(), "7"); }));
   const Point badge{music.origin.x + music.width() / 2 + 8, music.origin.y + 10};
-  EXPECT_TRUE(runMainLoopUntil([&] {
-    const auto shot = displaytest::screenshot(windowId, "desktop-badge");
-    return shot && shows(pixelAt(*shot, badge), platform::palette::badge, 12);
+  EXPECT_TRUE(displaytest::screenShows(windowId, "desktop-badge", [&](const platform::Bitmap& shot) {
+    return shows(pixelAt(shot, badge), platform::palette::badge, 12);
   }));
 }
 
@@ -202,9 +198,8 @@ TEST_F(NoSessionBusTest, DeliveredNotificationShowsAsABannerForAFewSeconds) {
   platform::Application::sharedApplication().scheduleLocalNotification({.alertBody = body});
 
   ASSERT_TRUE(runMainLoopUntil([&] { return showsText(desktopWindow->shownCanvas(), body); }));
-  EXPECT_TRUE(runMainLoopUntil([&] {
-    const auto shot = displaytest::screenshot(windowId, "desktop-banner");
-    return shot && shows(pixelAt(*shot, Point{350, 20}), platform::Color{0.17, 0.17, 0.17, 1}, 12);
+  EXPECT_TRUE(displaytest::screenShows(windowId, "desktop-banner", [](const platform::Bitmap& shot) {
+    return shows(pixelAt(shot, Point{350, 20}), platform::Color{0.17, 0.17, 0.17, 1}, 12);
   }));
   platform::clock::advance(3);
   testsupport::drainMainLoop();

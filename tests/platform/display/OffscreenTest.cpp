@@ -81,7 +81,7 @@ TEST(Offscreen, TabBarShowsTheSelectedTabInTheTintWithItsImageAndBadge) {
     }
   }
   EXPECT_GT(tinted, 10) << "the selected tab's title is drawn in the tint";
-  EXPECT_TRUE(shows(pixelAt(picture, Point{281, 630}), platform::palette::tint, 40))
+  EXPECT_TRUE(shows(pixelAt(picture, Point{281, 630}), platform::View::systemTintColor(), 40))
       << "the selected image: " << describe(pixelAt(picture, Point{281, 630}));
   EXPECT_TRUE(shows(pixelAt(picture, Point{290, 628}), platform::palette::badge, 10))
       << "the badge: " << describe(pixelAt(picture, Point{290, 628}));

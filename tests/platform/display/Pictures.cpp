@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "tests/support/MainLoop.h"
 #include "tests/support/VirtualDisplay.h"
 
 namespace displaytest {
@@ -58,6 +60,19 @@ std::optional<platform::Bitmap> screenshot(const std::string& windowId, const st
   std::ifstream file(path, std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   return platform::decodeImage(bytes);
+}
+
+bool screenShows(const std::string& windowId, const std::string& name,
+                 const std::function<bool(const platform::Bitmap&)>& check, double timeout) {
+  auto nextShot = std::chrono::steady_clock::now();
+  return testsupport::runMainLoopUntil(
+      [&] {
+        if (std::chrono::steady_clock::now() < nextShot) return false;
+        const auto shot = screenshot(windowId, name);
+        nextShot = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        return shot && check(*shot);
+      },
+      timeout);
 }
 
 void keep(const platform::Bitmap& picture, const std::string& name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -33,5 +34,10 @@ void keep(const platform::Bitmap& picture, const std::string& name);
 // What X window `windowId` shows now, kept as <name>.png beside the renders; none when it
 // could not be taken.
 [[nodiscard]] std::optional<platform::Bitmap> screenshot(const std::string& windowId, const std::string& name);
+// Runs the main loop until a screenshot of the window shows what `check` looks for, for at
+// most `timeout` seconds; the last screenshot is kept as <name>.png. Screenshots are slow,
+// so the loop runs on for a while between them, for the window to draw.
+[[nodiscard]] bool screenShows(const std::string& windowId, const std::string& name,
+                               const std::function<bool(const platform::Bitmap&)>& check, double timeout = 30);
 
 }  // namespace displaytest

@@ -59,8 +59,8 @@ TEST(HTTPURLResponseTest, SuggestedFilenameIsOneSafePathComponent) {
       {"http://h/a.pdf", "attachment; filename=" + tooLong, "a.pdf"},
       {"http://h/a.pdf", "attachment; filename=\"dir/\"", "a.pdf"},
       {"http://h/a.pdf", "inline", "a.pdf"},
-      {"http://h/", std::nullopt, "Unknown"},
-      {"http://h/..", std::nullopt, "Unknown"},
+      {"http://h/", std::nullopt, "download"},
+      {"http://h/..", std::nullopt, "download"},
   };
   for (const Case& testCase : cases) {
     EXPECT_EQ(responseWith(testCase.url, "Content-Disposition", testCase.disposition)

@@ -1,9 +1,6 @@
 #include "platform/net/URLSession.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <mutex>
@@ -34,19 +31,6 @@ URLRequest requestFor(const std::string& string) {
   std::optional<URL> url = URL::fromString(string);
   EXPECT_TRUE(url) << string;
   return URLRequest(url.value_or(*URL::fromString("http://invalid")));
-}
-
-// A port on 127.0.0.1 that nothing listens on: bound for a moment, then let go.
-int closedPort() {
-  const int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  close(probe);
-  return ntohs(address.sin_port);
 }
 
 class URLSessionTest : public testing::Test {
@@ -235,7 +219,7 @@ TEST_F(URLSessionTest, OnlyHTTPAndHTTPSAreLoadedRedirectsIncluded) {
 }
 
 TEST_F(URLSessionTest, UnreachablePortCannotConnect) {
-  const std::string url = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+  const std::string url = "http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()) + "/";
   const Outcome outcome = load(requestFor(url));
   ASSERT_TRUE(outcome.error);
   EXPECT_EQ(outcome.error->domain, URLErrorDomain);

@@ -118,6 +118,20 @@ TEST(DispatchQueueTest, SerialQueuesRunLoopGoesWithTheQueue) {
       << RunLoop::liveCount() - liveBefore << " run loop left behind";
 }
 
+// A queue dropped while its thread is busy with a task must still see the stop: its thread
+// is joined, so a stop that slips past the loop keeps the dropping thread waiting for good.
+TEST(DispatchQueueTest, QueueDroppedWhileItsThreadRunsATaskEnds) {
+  auto dropping = std::async(std::launch::async, [] {
+    for (int round = 0; round < 2000; ++round) {
+      auto queue = DispatchQueue::makeSerial("dropped while busy");
+      queue->async([] {});
+    }
+  });
+  EXPECT_EQ(dropping.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+      << "a serial queue's thread missed the stop";
+  if (dropping.wait_for(std::chrono::seconds(0)) != std::future_status::ready) std::_Exit(1);
+}
+
 TEST(DispatchQueueTest, GlobalQueueRunsTasksConcurrently) {
   std::mutex mutex;
   std::condition_variable changed;

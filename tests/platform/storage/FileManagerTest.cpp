@@ -193,6 +193,67 @@ TEST_F(FileManagerTest, MoveAcrossFileSystemsCopiesThenRemoves) {
   std::filesystem::remove_all(other);
 }
 
+// Run on one file system, then, where /dev/shm is another one, with the new file across.
+TEST_F(FileManagerTest, ReplaceRenamesOverFilesAndLinksButNeverOverFolders) {
+  char other[] = "/dev/shm/vexmo-replace-XXXXXX";
+  ASSERT_NE(::mkdtemp(other), nullptr);
+  struct stat here {}, there {};
+  ::stat(home.c_str(), &here);
+  ::stat(other, &there);
+  std::vector<std::string> newFileFolders{home + "/incoming"};
+  if (here.st_dev != there.st_dev) newFileFolders.push_back(other);
+  writeTextFile(outside + "/target.txt", "outside");
+
+  for (const std::string& incoming : newFileFolders) {
+    SCOPED_TRACE(incoming);
+    const std::string folder = home + "/Downloads";
+    std::filesystem::remove_all(folder);
+    writeTextFile(folder + "/same.txt", "old");
+    writeTextFile(folder + "/inside/kept.txt", "kept");
+    ::symlink((outside + "/target.txt").c_str(), (folder + "/link.txt").c_str());
+    ::symlink(folder.c_str(), (home + "/linked-folder").c_str());
+    const auto newFile = [&](const std::string& name) {
+      writeTextFile(incoming + "/" + name, "new " + name);
+      ::chmod((incoming + "/" + name).c_str(), 0600);
+      return incoming + "/" + name;
+    };
+
+    for (const char* name : {"fresh.txt", "same.txt", "link.txt"}) {
+      const std::string source = newFile(name);
+      EXPECT_EQ(replaceItemAtPath(folder + "/" + name, source), std::nullopt) << name;
+      EXPECT_FALSE(fileExistsAtPath(source)) << name;
+    }
+    const struct {
+      std::string original;
+      int errorNumber;
+    } refused[] = {
+        {folder + "/inside", EISDIR},
+        {folder + "/..", EINVAL},
+        {home + "/linked-folder/same.txt", ENOTDIR},
+        {home + "/missing/x.txt", ENOENT},
+    };
+    for (const auto& [original, errorNumber] : refused) {
+      const std::string source = newFile("refused.txt");
+      const std::optional<Error> error = replaceItemAtPath(original, source);
+      ASSERT_TRUE(error) << original;
+      EXPECT_EQ(error->domain, POSIXErrorDomain);
+      EXPECT_EQ(error->code, errorNumber) << original;
+      EXPECT_TRUE(fileExistsAtPath(source)) << "the new file stays where it was";
+    }
+
+    EXPECT_EQ(describeTree(folder), (std::map<std::string, std::string>{
+                                        {"fresh.txt", "file 0600 new fresh.txt"},
+                                        {"same.txt", "file 0600 new same.txt"},
+                                        {"link.txt", "file 0600 new link.txt"},
+                                        {"inside", "folder 0755"},
+                                        {"inside/kept.txt", "file 0644 kept"},
+                                    }));
+    EXPECT_EQ(readTextFile(outside + "/target.txt"), "outside") << "nothing written through the link";
+    ::unlink((home + "/linked-folder").c_str());
+  }
+  std::filesystem::remove_all(other);
+}
+
 TEST_F(FileManagerTest, CopyKeepsContentsModesAndLinksAsLinks) {
   writeTextFile(outside + "/secret.txt", "secret");
   writeSampleTree(home + "/tree");

@@ -112,7 +112,7 @@ TEST_F(TabDrawing, TabTitlesDrawInTheirButtonsWithTheSelectedOneInTheTint) {
     SCOPED_TRACE(titles[index]);
     const auto title = findText(canvas, titles[index], buttonFrame(index));
     ASSERT_TRUE(title);
-    EXPECT_EQ(title->style.color, index == 1 ? platform::palette::tint : platform::palette::inactive);
+    EXPECT_EQ(title->style.color, index == 1 ? platform::View::systemTintColor() : platform::palette::inactive);
   }
   EXPECT_EQ(buttonFrame(2), Rect::make(250, 618, 125, 49));
 }

@@ -113,6 +113,22 @@ TEST_F(TextFieldTest, ShowsItsTextOrElseItsPlaceholder) {
   EXPECT_EQ(field->contentDescription(), "vexmo");
 }
 
+TEST_F(TextFieldTest, TypingChangesTheTextAndPostsEachChange) {
+  int changes = 0;
+  const auto observation = platform::NotificationCenter::defaultCenter().addObserver(
+      platform::TextField::textDidChangeNotification, field.get(), [&](const platform::Notification&) { ++changes; });
+
+  field->insertText("Caf");
+  field->insertText("\u00e9");
+  EXPECT_EQ(field->text(), "Caf\u00e9");
+  field->deleteBackward();
+  EXPECT_EQ(field->text(), "Caf") << "the whole character goes";
+  field->setText("");
+  field->deleteBackward();
+
+  EXPECT_EQ(changes, 3) << "a program's text and a delete on an empty field post nothing";
+}
+
 using platform::Key;
 using platform::KeyPress;
 using Range = platform::TextField::Range;

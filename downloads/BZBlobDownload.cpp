@@ -1,0 +1,334 @@
+#include "downloads/BZBlobDownload.h"
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+#include "platform/base/Clock.h"
+#include "platform/base/Path.h"
+#include "platform/net/URLSessionDownloadTask.h"
+#include "platform/runtime/DispatchQueue.h"
+#include "platform/storage/AppHome.h"
+
+namespace {
+
+constexpr std::size_t kMostSamples = 6;
+constexpr double kSampleInterval = 1.0;
+// The platform's marker for a missing total size.
+constexpr std::int64_t kUnknownLength = -1;
+constexpr std::size_t kLongestFileName = 255;
+constexpr const char* kFallbackFileName = "download";
+
+double now() { return platform::clock::now().timeIntervalSince1970; }
+
+bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// The first `length` bytes at most, never cutting a UTF-8 character in two.
+std::string utf8Prefix(const std::string& text, std::size_t length) {
+  if (text.size() <= length) return text;
+  while (length > 0 && isContinuationByte(text[length])) --length;
+  return text.substr(0, length);
+}
+
+// A name from outside made one path component that stays where it is put.
+std::string safeFileName(std::string name) {
+  std::replace(name.begin(), name.end(), '/', '_');
+  std::replace(name.begin(), name.end(), '\0', '_');
+  if (name.empty() || name == "." || name == "..") return kFallbackFileName;
+  if (name.size() <= kLongestFileName) return name;
+  const std::string extension = platform::path::pathExtension(name);
+  if (extension.empty() || extension.size() + 2 > kLongestFileName) return utf8Prefix(name, kLongestFileName);
+  const std::string stem = name.substr(0, name.size() - extension.size() - 1);
+  return utf8Prefix(stem, kLongestFileName - extension.size() - 1) + "." + extension;
+}
+
+// "/a/./b/../c" -> "/a/c", without looking at the disk.
+std::string withDotComponentsResolved(const std::string& path) {
+  std::vector<std::string> kept;
+  for (const std::string& component : platform::path::pathComponents(path)) {
+    if (component == ".") continue;
+    if (component == ".." && !kept.empty() && kept.back() != "/" && kept.back() != "..") {
+      kept.pop_back();
+      continue;
+    }
+    if (component == ".." && !kept.empty() && kept.back() == "/") continue;
+    kept.push_back(component);
+  }
+  std::string resolved;
+  for (const std::string& component : kept) resolved = platform::path::appendingPathComponent(resolved, component);
+  return resolved;
+}
+
+// "http://user:secret@host/x" -> "http://user@host/x".
+std::string withoutPassword(const std::string& url) {
+  const std::size_t schemeEnd = url.find("://");
+  if (schemeEnd == std::string::npos) return url;
+  const std::size_t authorityBegin = schemeEnd + 3;
+  const std::size_t authorityEnd = std::min(url.find_first_of("/?#", authorityBegin), url.size());
+  const std::size_t at = url.rfind('@', authorityEnd - 1);
+  if (at == std::string::npos || at < authorityBegin) return url;
+  const std::size_t colon = url.find(':', authorityBegin);
+  if (colon == std::string::npos || colon > at) return url;
+  return url.substr(0, colon) + url.substr(at);
+}
+
+const char* stateName(std::int64_t state) {
+  switch (state) {
+    case 0:
+      return "running";
+    case 1:
+      return "suspended";
+    case 2:
+      return "canceling";
+    case 3:
+      return "completed";
+    default:
+      return "unknown";
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<BZBlobDownload> BZBlobDownload::make(std::shared_ptr<platform::URLSessionDownloadTask> task,
+                                                     std::optional<platform::URL> toDirectory,
+                                                     std::optional<std::string> fileName,
+                                                     std::weak_ptr<BZBlobDownloadDelegate> delegate) {
+  return std::shared_ptr<BZBlobDownload>(
+      new BZBlobDownload(std::move(task), std::move(toDirectory), std::move(fileName), std::move(delegate)));
+}
+
+std::shared_ptr<BZBlobDownload> BZBlobDownload::make(std::shared_ptr<platform::URLSessionDownloadTask> task,
+                                                     std::optional<platform::URL> toDirectory,
+                                                     std::optional<std::string> fileName, ProgressHandler progress,
+                                                     CompletionHandler completion) {
+  auto download = make(std::move(task), std::move(toDirectory), std::move(fileName), {});
+  download->values_.progressHandler = std::move(progress);
+  download->values_.completionHandler = std::move(completion);
+  return download;
+}
+
+BZBlobDownload::BZBlobDownload(std::shared_ptr<platform::URLSessionDownloadTask> task,
+                               std::optional<platform::URL> directory, std::optional<std::string> fileName,
+                               std::weak_ptr<BZBlobDownloadDelegate> delegate) {
+  values_.downloadTask = std::move(task);
+  values_.directory = std::move(directory);
+  values_.preferedFileName = std::move(fileName);
+  values_.delegate = std::move(delegate);
+  values_.lastSpeedUpdateTime = now();
+}
+
+std::int64_t BZBlobDownload::state() const {
+  const std::lock_guard lock(values_.mutex);
+  return stateLocked();
+}
+
+std::int64_t BZBlobDownload::stateLocked() const {
+  if (!values_.downloadTask) return values_.state;
+  return static_cast<std::int64_t>(values_.downloadTask->state());
+}
+
+std::shared_ptr<platform::URLSessionDownloadTask> BZBlobDownload::downloadTask() const {
+  const std::lock_guard lock(values_.mutex);
+  return values_.downloadTask;
+}
+
+bool BZBlobDownload::replaceDownloadTask(const platform::URLSessionDownloadTask* current,
+                                         std::shared_ptr<platform::URLSessionDownloadTask> replacement) {
+  const std::lock_guard lock(values_.mutex);
+  if (values_.downloadTask.get() != current) return false;
+  values_.downloadTask = std::move(replacement);
+  return true;
+}
+
+std::shared_ptr<BZBlobDownloadDelegate> BZBlobDownload::delegate() const {
+  const std::lock_guard lock(values_.mutex);
+  return values_.delegate.lock();
+}
+
+void BZBlobDownload::setDelegate(std::weak_ptr<BZBlobDownloadDelegate> delegate) {
+  const std::lock_guard lock(values_.mutex);
+  values_.delegate = std::move(delegate);
+}
+
+BZBlobDownload::ProgressHandler BZBlobDownload::progressHandler() const {
+  const std::lock_guard lock(values_.mutex);
+  return values_.progressHandler;
+}
+
+BZBlobDownload::CompletionHandler BZBlobDownload::completionHandler() const {
+  const std::lock_guard lock(values_.mutex);
+  return values_.completionHandler;
+}
+
+std::optional<std::string> BZBlobDownload::preferedFileName() const {
+  const std::lock_guard lock(values_.mutex);
+  return values_.preferedFileName;
+}
+
+std::optional<platform::URL> BZBlobDownload::directory() const {
+  const std::lock_guard lock(values_.mutex);
+  return values_.directory;
+}
+
+std::optional<platform::URL> BZBlobDownload::resultingURL() const {
+  const std::lock_guard lock(values_.mutex);
+  return values_.resultingURL;
+}
+
+void BZBlobDownload::setResultingURL(platform::URL url) {
+  const std::lock_guard lock(values_.mutex);
+  values_.resultingURL = std::move(url);
+}
+
+std::optional<platform::Error> BZBlobDownload::error() const {
+  const std::lock_guard lock(values_.mutex);
+  return values_.error;
+}
+
+void BZBlobDownload::setError(platform::Error error) {
+  const std::lock_guard lock(values_.mutex);
+  values_.error = std::move(error);
+}
+
+bool BZBlobDownload::isPausing() const {
+  const std::lock_guard lock(values_.mutex);
+  return values_.pausing;
+}
+
+void BZBlobDownload::setPausing(bool pausing) {
+  const std::lock_guard lock(values_.mutex);
+  values_.pausing = pausing;
+}
+
+std::optional<std::string> BZBlobDownload::uniqueFileId() const {
+  const std::lock_guard lock(values_.mutex);
+  return values_.uniqueFileId;
+}
+
+void BZBlobDownload::setUniqueFileId(std::string uniqueFileId) {
+  const std::lock_guard lock(values_.mutex);
+  values_.uniqueFileId = std::move(uniqueFileId);
+}
+
+double BZBlobDownload::progress() const {
+  const std::lock_guard lock(values_.mutex);
+  return values_.progress;
+}
+
+double BZBlobDownload::speedRate() const {
+  const std::lock_guard lock(values_.mutex);
+  return values_.speedRate;
+}
+
+double BZBlobDownload::remainingTime() const {
+  const std::lock_guard lock(values_.mutex);
+  return values_.remainingTime;
+}
+
+std::deque<double> BZBlobDownload::samplesOfDownloadedBytes() const {
+  const std::lock_guard lock(values_.mutex);
+  return values_.samplesOfDownloadedBytes;
+}
+
+std::uint64_t BZBlobDownload::expectedDataLength() const {
+  const std::lock_guard lock(values_.mutex);
+  return values_.expectedDataLength;
+}
+
+std::optional<std::string> BZBlobDownload::fileName() const {
+  const std::lock_guard lock(values_.mutex);
+  return fileNameLocked();
+}
+
+std::optional<std::string> BZBlobDownload::fileNameLocked() const {
+  if (values_.preferedFileName) return values_.preferedFileName;
+  const auto response = values_.downloadTask ? values_.downloadTask->response() : nullptr;
+  if (!response) return std::nullopt;
+  return response->suggestedFilename();
+}
+
+std::optional<platform::URL> BZBlobDownload::destinationURL() const {
+  const std::lock_guard lock(values_.mutex);
+  const std::optional<std::string> name = fileNameLocked();
+  if (!name) return std::nullopt;
+  const std::string folder = values_.directory ? values_.directory->path() : platform::apphome::temporaryDirectory();
+  return platform::URL::fileURLWithPath(
+      platform::path::appendingPathComponent(withDotComponentsResolved(folder), safeFileName(*name)));
+}
+
+void BZBlobDownload::cancel() {
+  if (const auto task = downloadTask()) task->cancel();
+}
+
+void BZBlobDownload::cancelWithResumeData(std::function<void(std::optional<platform::Data>)> completionHandler) {
+  if (const auto task = downloadTask()) task->cancelByProducingResumeData(std::move(completionHandler));
+}
+
+void BZBlobDownload::didWriteData(platform::URLSession&, const std::shared_ptr<platform::URLSessionDownloadTask>&,
+                                  std::int64_t, std::int64_t totalBytesWritten,
+                                  std::int64_t totalBytesExpectedToWrite) {
+  double progress = 0;
+  {
+    const std::lock_guard lock(values_.mutex);
+    values_.expectedDataLength = static_cast<std::uint64_t>(totalBytesExpectedToWrite);
+    updateSpeedRate(totalBytesWritten);
+    if (totalBytesExpectedToWrite == kUnknownLength) {
+      progress = -1.0;
+    } else if (totalBytesExpectedToWrite == 0) {
+      progress = 1.0;  // an empty body is complete, not 0/0
+    } else {
+      progress = static_cast<double>(totalBytesWritten) / static_cast<double>(totalBytesExpectedToWrite);
+    }
+    values_.progress = progress;
+  }
+  // Held strongly: a client may keep only the closures, and the report must still reach them.
+  platform::DispatchQueue::main().async(
+      [download = shared_from_this(), progress, totalBytesWritten, totalBytesExpectedToWrite] {
+        if (const auto delegate = download->delegate()) {
+          delegate->didProgress(download, progress, download->speedRate(), download->remainingTime(),
+                                totalBytesWritten, totalBytesExpectedToWrite);
+        }
+        if (const auto handler = download->progressHandler()) {
+          handler(progress, download->speedRate(), download->remainingTime(), totalBytesWritten,
+                  totalBytesExpectedToWrite);
+        }
+      });
+}
+
+void BZBlobDownload::updateSpeedRateWithTotalBytesWritten(std::int64_t totalBytesWritten) {
+  const std::lock_guard lock(values_.mutex);
+  updateSpeedRate(totalBytesWritten);
+}
+
+void BZBlobDownload::updateSpeedRate(std::int64_t totalBytesWritten) {
+  std::deque<double>& samples = values_.samplesOfDownloadedBytes;
+  if (totalBytesWritten < values_.receivedDataLength) {
+    // Started over: speeds measured against the old count would mean nothing.
+    samples.clear();
+    values_.receivedDataLength = totalBytesWritten;
+    values_.lastSpeedUpdateTime = now();
+    values_.speedRate = 0;
+    values_.remainingTime = 0;
+    return;
+  }
+  if (samples.size() >= kMostSamples) samples.pop_front();
+  const double elapsed = now() - values_.lastSpeedUpdateTime;
+  if (elapsed < kSampleInterval) return;
+  values_.lastSpeedUpdateTime = now();
+  samples.push_back(static_cast<double>(totalBytesWritten - values_.receivedDataLength) / elapsed);
+  values_.receivedDataLength = totalBytesWritten;
+  values_.speedRate = std::accumulate(samples.begin(), samples.end(), 0.0) / static_cast<double>(samples.size());
+  values_.remainingTime =
+      (static_cast<double>(values_.expectedDataLength) - static_cast<double>(totalBytesWritten)) / values_.speedRate;
+}
+
+std::string BZBlobDownload::description() const {
+  const std::lock_guard lock(values_.mutex);
+  const std::optional<platform::URLRequest> request =
+      values_.downloadTask ? values_.downloadTask->originalRequest() : std::nullopt;
+  const std::optional<std::string> name = fileNameLocked();
+  return "BZBlobDownload URL: " + (request ? withoutPassword(request->url().absoluteString()) : "(null)") +
+         " Download task state: " + stateName(stateLocked()) +
+         " destinationPath: " + (values_.directory ? values_.directory->absoluteString() : "(null)") +
+         " fileName: " + name.value_or("(null)");
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class Image;
+class View;
+
+// The platform's own items, each with its standard look. FlexibleSpace shows nothing and
+// shares the free width of a toolbar with the other flexible spaces.
+enum class BarButtonSystemItem { Done, Cancel, Edit, Add, FlexibleSpace, Trash, Action, Bookmarks };
+// Done: the emphasised look of the item that ends a task.
+enum class BarButtonItemStyle { Plain, Done };
+
+// A button on a navigation bar or a toolbar: a system item, a title, a picture or a view of
+// its own, and the action a tap runs. Made by its static functions, shared by the bars that
+// show it, which read it afresh each time. Main thread only.
+class BarButtonItem {
+ public:
+  // The target and action of the platform: the closure holds what it acts on weakly.
+  using Action = std::function<void()>;
+
+  [[nodiscard]] static std::shared_ptr<BarButtonItem> withSystemItem(BarButtonSystemItem systemItem,
+                                                                     Action action = {});
+  [[nodiscard]] static std::shared_ptr<BarButtonItem> withTitle(std::string title, BarButtonItemStyle style,
+                                                                Action action);
+  // `landscapeImagePhone`, the picture for the short bars of a phone held sideways; null:
+  // `image` serves there too.
+  [[nodiscard]] static std::shared_ptr<BarButtonItem> withImage(std::shared_ptr<Image> image,
+                                                                std::shared_ptr<Image> landscapeImagePhone,
+                                                                BarButtonItemStyle style, Action action);
+  // The view takes the person's touches itself; the item has no action.
+  [[nodiscard]] static std::shared_ptr<BarButtonItem> withCustomView(std::shared_ptr<View> view);
+
+  [[nodiscard]] const std::optional<BarButtonSystemItem>& systemItem() const { return systemItem_; }
+  // The system items Done, Cancel and Edit have their titles ("Done", "Cancel", "Edit").
+  [[nodiscard]] const std::optional<std::string>& title() const { return title_; }
+  void setTitle(std::optional<std::string> title);
+  [[nodiscard]] BarButtonItemStyle style() const { return style_; }
+  void setStyle(BarButtonItemStyle style);
+  [[nodiscard]] std::shared_ptr<Image> image() const { return image_; }
+  [[nodiscard]] std::shared_ptr<Image> landscapeImagePhone() const { return landscapeImagePhone_; }
+  [[nodiscard]] const std::shared_ptr<View>& customView() const { return customView_; }
+  [[nodiscard]] bool isEnabled() const { return enabled_; }
+  void setEnabled(bool enabled);
+
+  // What a person's tap on the item does: runs its action when it is enabled.
+  void tap();
+
+  // What the item shows, for logs and failing tests: its title, else its system item's or
+  // picture's name ("Trash", "Clipboard"); "-" for a flexible space.
+  [[nodiscard]] std::string description() const;
+
+ private:
+  struct PassKey {};
+
+ public:
+  explicit BarButtonItem(PassKey /*key*/) {}
+
+ private:
+  std::optional<BarButtonSystemItem> systemItem_;
+  std::optional<std::string> title_;
+  BarButtonItemStyle style_ = BarButtonItemStyle::Plain;
+  std::shared_ptr<Image> image_;
+  std::shared_ptr<Image> landscapeImagePhone_;
+  std::shared_ptr<View> customView_;
+  Action action_;
+  bool enabled_ = true;
+};
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+#include "platform/ui/Control.h"
+
+#include "platform/runtime/ThreadRules.h"
+
+namespace platform {
+
+void Control::setEnabled(bool enabled) {
+  requireMainThread();
+  enabled_ = enabled;
+}
+
+void Control::setHighlighted(bool highlighted) {
+  requireMainThread();
+  highlighted_ = highlighted;
+}
+
+ControlState Control::state() const {
+  if (!enabled_) return ControlState::Disabled;
+  return highlighted_ ? ControlState::Highlighted : ControlState::Normal;
+}
+
+void Control::addAction(ControlEvent event, std::function<void()> action) {
+  requireMainThread();
+  if (action) actions_.emplace_back(event, std::move(action));
+}
+
+void Control::sendActionsForControlEvents(ControlEvent event) {
+  requireMainThread();
+  // Held, and the list copied: an action may release this control or add actions.
+  const auto self = shared_from_this();
+  for (const auto& [actionEvent, action] : std::vector(actions_)) {
+    if (actionEvent == event) action();
+  }
+}
+
+void Control::tap() {
+  requireMainThread();
+  if (!enabled_ || isHidden()) return;
+  sendActionsForControlEvents(ControlEvent::TouchUpInside);
+}
+
+std::string Control::stateDescription() const {
+  std::string state;
+  if (!enabled_) state += " disabled";
+  if (highlighted_) state += " highlighted";
+  return state;
+}
+
+}  // namespace platform
