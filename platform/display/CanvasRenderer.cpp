@@ -45,6 +45,18 @@ PangoAlignment pangoAlignment(TextAlignment alignment) {
   return PANGO_ALIGN_LEFT;
 }
 
+PangoEllipsizeMode ellipsisOf(LineBreakMode mode) {
+  switch (mode) {
+    case LineBreakMode::TruncatingTail:
+      return PANGO_ELLIPSIZE_END;
+    case LineBreakMode::TruncatingHead:
+      return PANGO_ELLIPSIZE_START;
+    case LineBreakMode::TruncatingMiddle:
+      return PANGO_ELLIPSIZE_MIDDLE;
+  }
+  return PANGO_ELLIPSIZE_END;
+}
+
 struct FontDescriptionFree {
   void operator()(PangoFontDescription* description) const { pango_font_description_free(description); }
 };
@@ -77,14 +89,15 @@ GObjectPtr<PangoLayout> CanvasRenderer::layoutText(const std::string& text, cons
   pango_layout_set_font_description(layout.get(), font.get());
   pango_layout_set_alignment(layout.get(), pangoAlignment(style.alignment));
   if (width > 0) pango_layout_set_width(layout.get(), static_cast<int>(std::lround(width * PANGO_SCALE)));
+  const PangoEllipsizeMode ellipsis = ellipsisOf(style.lineBreakMode);
   if (style.numberOfLines == 1) {
     pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
-    pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+    pango_layout_set_ellipsize(layout.get(), ellipsis);
   } else {
     pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
     if (style.numberOfLines > 1) {
       pango_layout_set_height(layout.get(), -style.numberOfLines);
-      pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+      pango_layout_set_ellipsize(layout.get(), ellipsis);
     }
   }
   return layout;
@@ -209,7 +222,21 @@ void CanvasRenderer::appendPicture(GtkSnapshot* snapshot, const Canvas::Picture&
   GdkTexture* decoded = texture(picture.image->path());
   if (!decoded) return;
   const graphene_rect_t bounds = grapheneRect(picture.rect);
+  if (!picture.tint) {
+    gtk_snapshot_append_texture(snapshot, decoded, &bounds);
+    return;
+  }
+  // Only the shape: every pixel takes the tint's colour, keeping its own opacity.
+  const Color tint = *picture.tint;
+  const float onlyOpacity[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<float>(tint.alpha)};
+  graphene_matrix_t matrix;
+  graphene_matrix_init_from_float(&matrix, onlyOpacity);
+  graphene_vec4_t colour;
+  graphene_vec4_init(&colour, static_cast<float>(tint.red), static_cast<float>(tint.green),
+                     static_cast<float>(tint.blue), 0);
+  gtk_snapshot_push_color_matrix(snapshot, &matrix, &colour);
   gtk_snapshot_append_texture(snapshot, decoded, &bounds);
+  gtk_snapshot_pop(snapshot);
 }
 
 }  // namespace platform::display_detail

@@ -28,9 +28,9 @@ void Canvas::text(std::string text, Rect rect, const TextStyle& style) {
   commands_.emplace_back(Text{onCanvas(rect), std::move(text), style});
 }
 
-void Canvas::image(std::shared_ptr<const Image> image, Rect rect) {
+void Canvas::image(std::shared_ptr<const Image> image, Rect rect, std::optional<Color> tint) {
   if (!image) return;
-  commands_.emplace_back(Picture{onCanvas(rect), std::move(image)});
+  commands_.emplace_back(Picture{onCanvas(rect), std::move(image), tint});
 }
 
 void Canvas::beginClip(Rect rect) { commands_.emplace_back(BeginClip{onCanvas(rect)}); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -14,15 +15,18 @@ namespace platform {
 class Image;
 
 enum class TextAlignment { Left, Center, Right };
+// Where text too long for its line is cut, marked by an ellipsis.
+enum class LineBreakMode { TruncatingTail, TruncatingHead, TruncatingMiddle };
 
 // How a text is set in its rectangle: centred vertically, aligned across.
 struct TextStyle {
   Font font;
   Color color = Color::black();
   TextAlignment alignment = TextAlignment::Left;
-  // 1: one line, cut short with an ellipsis at the end when too long; 0: as many lines as
-  // the text needs, broken between words.
+  // 1: one line, cut short with an ellipsis when too long; 0: as many lines as the text
+  // needs, broken between words.
   int numberOfLines = 1;
+  LineBreakMode lineBreakMode = LineBreakMode::TruncatingTail;
 
   bool operator==(const TextStyle&) const = default;
 };
@@ -62,10 +66,11 @@ class Canvas {
     TextStyle style;
     bool operator==(const Text&) const = default;
   };
-  // The image scaled to fill `rect`.
+  // The image scaled to fill `rect`; with a tint, only its shape counts, in that colour.
   struct Picture {
     Rect rect;
     std::shared_ptr<const Image> image;
+    std::optional<Color> tint;
     bool operator==(const Picture&) const = default;
   };
   struct BeginClip {
@@ -87,7 +92,7 @@ class Canvas {
   // Nothing for an empty text.
   void text(std::string text, Rect rect, const TextStyle& style);
   // Nothing for a null image.
-  void image(std::shared_ptr<const Image> image, Rect rect);
+  void image(std::shared_ptr<const Image> image, Rect rect, std::optional<Color> tint = std::nullopt);
   void beginClip(Rect rect);
   void beginOpacity(double alpha);
   // Ends the innermost clip or fade.

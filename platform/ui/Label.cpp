@@ -29,4 +29,9 @@ void Label::setLineBreakMode(LineBreakMode mode) {
   lineBreakMode_ = mode;
 }
 
+void Label::draw(Canvas& canvas) const {
+  View::draw(canvas);
+  canvas.text(text_, bounds(), TextStyle{font_, textColor_, textAlignment_, 1, lineBreakMode_});
+}
+
 }  // namespace platform

@@ -9,9 +9,6 @@
 
 namespace platform {
 
-// Where text too long for its line is cut, marked by an ellipsis.
-enum class LineBreakMode { TruncatingTail, TruncatingHead, TruncatingMiddle };
-
 // A line of text that the person reads. Made with make<Label>(frame). Main thread only.
 class Label : public View {
  public:
@@ -30,6 +27,8 @@ class Label : public View {
 
   // The text.
   [[nodiscard]] std::string contentDescription() const override { return text_; }
+  // One line across the bounds, centred down them.
+  void draw(Canvas& canvas) const override;
 
  private:
   std::string text_;

@@ -14,5 +14,12 @@ inline constexpr Color badge{1, 0.23, 0.19, 1};
 // The system tint, lightened.
 inline constexpr Color textSelection{0, 122 / 255.0, 1, 0.25};
 inline constexpr Color clearButton{0.7, 0.7, 0.72, 1};
+// Delete buttons, destructive actions.
+inline constexpr Color destructive{1, 0.23, 0.19, 1};
+// Between rows, and the disclosure chevron.
+inline constexpr Color separator{0.78, 0.78, 0.8, 1};
+inline constexpr Color rowSelection{0.85, 0.85, 0.85, 1};
+// Behind the grouped tables' sections.
+inline constexpr Color groupedBackground{0.94, 0.94, 0.96, 1};
 
 }  // namespace platform::palette

@@ -49,6 +49,8 @@ std::string singleLine(std::string_view text) {
 }
 
 constexpr double caretWidth = 2;
+// The text's distance from a rounded border.
+constexpr double borderInset = 7;
 
 }  // namespace
 
@@ -86,6 +88,11 @@ void TextField::setDelegate(std::weak_ptr<TextFieldDelegate> delegate) {
 void TextField::setClearButtonMode(TextFieldViewMode mode) {
   requireMainThread();
   clearButtonMode_ = mode;
+}
+
+void TextField::setBorderStyle(TextFieldBorderStyle style) {
+  requireMainThread();
+  borderStyle_ = style;
 }
 
 TextField::Range TextField::selectedRange() const {
@@ -130,26 +137,32 @@ std::optional<Rect> TextField::clearButtonRect() const {
 
 Rect TextField::textArea() const {
   Rect area = bounds();
-  if (const auto button = clearButtonRect()) area.size.width = std::max(0.0, button->origin.x - 6);
+  if (borderStyle_ == TextFieldBorderStyle::RoundedRect) {
+    area = Rect::make(borderInset, 0, std::max(0.0, area.width() - 2 * borderInset), area.height());
+  }
+  if (const auto button = clearButtonRect()) {
+    area.size.width = std::max(0.0, std::min(area.width(), button->origin.x - 6 - area.origin.x));
+  }
   return area;
 }
 
 double TextField::textStart() const {
-  const double room = textArea().width() - caretWidth;
+  const Rect area = textArea();
+  const double room = area.width() - caretWidth;
   const double width = widthOfTextBefore(text_.size());
   if (width > room) {
     // Too long to show whole: from its start, or far enough left that the caret shows.
-    return isFirstResponder() ? std::min(0.0, room - widthOfTextBefore(caret_)) : 0;
+    return area.origin.x + (isFirstResponder() ? std::min(0.0, room - widthOfTextBefore(caret_)) : 0);
   }
   switch (textAlignment_) {
     case TextAlignment::Left:
-      return 0;
+      return area.origin.x;
     case TextAlignment::Center:
-      return (room - width) / 2;
+      return area.origin.x + (room - width) / 2;
     case TextAlignment::Right:
-      return room - width;
+      return area.origin.x + room - width;
   }
-  return 0;
+  return area.origin.x;
 }
 
 std::size_t TextField::positionNearest(double x) const {
@@ -169,6 +182,10 @@ std::size_t TextField::positionNearest(double x) const {
 
 void TextField::draw(Canvas& canvas) const {
   View::draw(canvas);
+  if (borderStyle_ == TextFieldBorderStyle::RoundedRect) {
+    canvas.fill(bounds(), Color::white(), 5);
+    canvas.stroke(bounds(), palette::separator, 0.5, 5);
+  }
   const Rect area = textArea();
   canvas.beginClip(area);
   if (text_.empty()) {

@@ -15,6 +15,8 @@ class TextField;
 
 // When the field shows its button that empties it.
 enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
+// RoundedRect: a white box with a thin grey rounded border, the text inset in it.
+enum class TextFieldBorderStyle { None, RoundedRect };
 
 // Told of what a person does in a text field; every method may be left as it is.
 class TextFieldDelegate {
@@ -59,6 +61,8 @@ class TextField : public View {
   // and posts the change.
   [[nodiscard]] TextFieldViewMode clearButtonMode() const { return clearButtonMode_; }
   void setClearButtonMode(TextFieldViewMode mode);
+  [[nodiscard]] TextFieldBorderStyle borderStyle() const { return borderStyle_; }
+  void setBorderStyle(TextFieldBorderStyle style);
 
   // The selected part of the text; empty at the caret.
   struct Range {
@@ -93,7 +97,7 @@ class TextField : public View {
  private:
   // Where the clear button shows; none while it does not.
   [[nodiscard]] std::optional<Rect> clearButtonRect() const;
-  // The bounds less the clear button's place.
+  // The bounds less the border's inset and the clear button's place.
   [[nodiscard]] Rect textArea() const;
   // Where the text starts across the field, scrolled so that the caret shows.
   [[nodiscard]] double textStart() const;
@@ -112,6 +116,7 @@ class TextField : public View {
   Color textColor_ = Color::black();
   TextAlignment textAlignment_ = TextAlignment::Left;
   TextFieldViewMode clearButtonMode_ = TextFieldViewMode::Never;
+  TextFieldBorderStyle borderStyle_ = TextFieldBorderStyle::None;
   std::weak_ptr<TextFieldDelegate> delegate_;
   std::size_t caret_ = 0;
   std::size_t anchor_ = 0;  // the selection's other end; the caret's own place when none

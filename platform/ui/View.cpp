@@ -94,13 +94,20 @@ bool View::isDescendantOfView(const View& view) const {
   return false;
 }
 
+Point View::placeOfSubview(const View& subview) const {
+  const Point shift = boundsOrigin();
+  return Point{subview.frame_.origin.x - shift.x, subview.frame_.origin.y - shift.y};
+}
+
 Point View::originInWindow() const {
   Point origin;
   for (auto view = weak_from_this().lock(); view; view = view->superview()) {
     // The outermost view's frame places it on the screen, not in its own coordinates.
-    if (!view->superview()) break;
-    origin.x += view->frame_.origin.x;
-    origin.y += view->frame_.origin.y;
+    const auto superview = view->superview();
+    if (!superview) break;
+    const Point place = superview->placeOfSubview(*view);
+    origin.x += place.x;
+    origin.y += place.y;
   }
   return origin;
 }
@@ -140,12 +147,15 @@ void View::drawHierarchy(Canvas& canvas) const {
 
 void View::drawSelfAndSubviews(Canvas& canvas) const {
   draw(canvas);
+  if (clipsToBounds_) canvas.beginClip(bounds());
   const Point origin = canvas.origin();
   for (const auto& subview : subviews_) {
-    canvas.setOrigin(Point{origin.x + subview->frame_.origin.x, origin.y + subview->frame_.origin.y});
+    const Point place = placeOfSubview(*subview);
+    canvas.setOrigin(Point{origin.x + place.x, origin.y + place.y});
     subview->drawHierarchy(canvas);
   }
   canvas.setOrigin(origin);
+  if (clipsToBounds_) canvas.end();
 }
 
 void View::drawInTransition(Canvas& canvas, const ViewTransition& transition) const {
@@ -158,6 +168,8 @@ void View::drawInTransition(Canvas& canvas, const ViewTransition& transition) co
   Point self;
   Point outgoing;
   bool outgoingOnTop = false;
+  double selfOpacity = 1;
+  double outgoingOpacity = 1;
   switch (transition.style) {
     case TransitionStyle::PushFromRight:
       self = Point{width * (1 - progress), 0};
@@ -175,14 +187,27 @@ void View::drawInTransition(Canvas& canvas, const ViewTransition& transition) co
       outgoing = Point{0, height * progress};
       outgoingOnTop = true;
       break;
+    case TransitionStyle::FadeIn:
+      selfOpacity = progress;
+      break;
+    case TransitionStyle::FadeOut:
+      outgoingOpacity = 1 - progress;
+      outgoingOnTop = true;
+      break;
   }
+  const auto drawFaded = [&canvas](double opacity, const auto& drawing) {
+    if (opacity < 1) canvas.beginOpacity(opacity);
+    drawing();
+    if (opacity < 1) canvas.end();
+  };
   const Point origin = canvas.origin();
+  const auto drawOutgoing = [&] { drawFaded(outgoingOpacity, [&] { canvas.draw(transition.outgoing, outgoing); }); };
   canvas.beginClip(bounds());
-  if (!outgoingOnTop) canvas.draw(transition.outgoing, outgoing);
+  if (!outgoingOnTop) drawOutgoing();
   canvas.setOrigin(Point{origin.x + self.x, origin.y + self.y});
-  drawSelfAndSubviews(canvas);
+  drawFaded(selfOpacity, [&] { drawSelfAndSubviews(canvas); });
   canvas.setOrigin(origin);
-  if (outgoingOnTop) canvas.draw(transition.outgoing, outgoing);
+  if (outgoingOnTop) drawOutgoing();
   canvas.end();
 }
 
@@ -199,8 +224,8 @@ std::shared_ptr<View> View::hitTest(Point point) {
   // Nearly transparent views let touches through, as the platform's do.
   if (hidden_ || alpha_ < 0.01 || !pointInside(point)) return nullptr;
   for (auto subview = subviews_.rbegin(); subview != subviews_.rend(); ++subview) {
-    const Point origin = (*subview)->frame_.origin;
-    if (auto hit = (*subview)->hitTest(Point{point.x - origin.x, point.y - origin.y})) return hit;
+    const Point place = placeOfSubview(**subview);
+    if (auto hit = (*subview)->hitTest(Point{point.x - place.x, point.y - place.y})) return hit;
   }
   return shared_from_this();
 }
@@ -242,6 +267,11 @@ void View::setHidden(bool hidden) {
 void View::setAlpha(double alpha) {
   requireMainThread();
   alpha_ = alpha;
+}
+
+void View::setClipsToBounds(bool clips) {
+  requireMainThread();
+  clipsToBounds_ = clips;
 }
 
 void View::setBackgroundColor(std::optional<Color> color) {

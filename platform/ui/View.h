@@ -72,6 +72,12 @@ class View : public std::enable_shared_from_this<View> {
   virtual void setHidden(bool hidden);
   [[nodiscard]] double alpha() const { return alpha_; }
   void setAlpha(double alpha);
+  // Whether what is inside is cut at the bounds when drawn; false unless set.
+  [[nodiscard]] bool clipsToBounds() const { return clipsToBounds_; }
+  void setClipsToBounds(bool clips);
+  // Where the bounds begin in this view's own coordinates: (0, 0), or a scroll view's
+  // content offset. Subviews show moved back by it.
+  [[nodiscard]] virtual Point boundsOrigin() const { return {}; }
   [[nodiscard]] std::optional<Color> backgroundColor() const { return backgroundColor_; }
   void setBackgroundColor(std::optional<Color> color);
   // The view's own tint, else its superview's, else the system's blue.
@@ -154,6 +160,13 @@ class View : public std::enable_shared_from_this<View> {
   virtual void touchesMoved(const Touch& touch);
   virtual void touchesEnded(const Touch& touch);
   virtual void touchesCancelled(const Touch& touch);
+  // A touch that began on this view or inside it and moved past a few points: whether this
+  // view takes it over from there (a scroll view scrolling, a table swiping a row). The view
+  // the touch began on is then told it was cancelled, and this one is handed the rest as
+  // the move from `start` (both in window coordinates). By default none is taken.
+  [[nodiscard]] virtual bool shouldBeginDrag(Point /*start*/, Point /*translation*/) { return false; }
+  virtual void dragMoved(Point /*translation*/) {}
+  virtual void dragEnded(Point /*translation*/) {}
   // The window hands a key to its first responder; by default nothing happens.
   virtual void keyPressed(const KeyPress& /*press*/) {}
 
@@ -189,6 +202,8 @@ class View : public std::enable_shared_from_this<View> {
   void appendDescription(std::string& text, int depth) const;
   void drawSelfAndSubviews(Canvas& canvas) const;
   void drawInTransition(Canvas& canvas, const ViewTransition& transition) const;
+  // Where `subview` (one of this view's) shows in this view's coordinates.
+  [[nodiscard]] Point placeOfSubview(const View& subview) const;
   // Where this view's (0, 0) lies in the window's coordinates.
   [[nodiscard]] Point originInWindow() const;
 
@@ -204,6 +219,7 @@ class View : public std::enable_shared_from_this<View> {
   double alpha_ = 1;
   int tag_ = 0;
   bool hidden_ = false;
+  bool clipsToBounds_ = false;
   bool needsLayout_ = true;
   bool translatesAutoresizingMask_ = true;
   // Dropped once over, when next drawn.

@@ -235,6 +235,11 @@ ViewController& ViewController::presentationContext() const {
   return *context;
 }
 
+void ViewController::setModalTransitionStyle(ModalTransitionStyle style) {
+  requireMainThread();
+  modalTransitionStyle_ = style;
+}
+
 void ViewController::presentViewController(std::shared_ptr<ViewController> controller, bool animated,
                                            std::function<void()> completion) {
   requireMainThread();
@@ -266,7 +271,10 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
     window->addSubview(view);
   });
   window->layoutIfNeeded();
-  if (animated) controller->view()->beginTransition(TransitionStyle::CoverFromBottom, {});
+  if (animated) {
+    const bool fades = controller->modalTransitionStyle_ == ModalTransitionStyle::CrossDissolve;
+    controller->view()->beginTransition(fades ? TransitionStyle::FadeIn : TransitionStyle::CoverFromBottom, {});
+  }
   postCompletion(std::move(completion));
 }
 
@@ -288,7 +296,7 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
     presentedStack.push_back(presented);
   }
   const auto window = context.view_ ? context.view_->window() : nullptr;
-  // What shows now, for the uncovered screen to show sinking away.
+  // What shows now, for the uncovered screen to show leaving.
   Canvas outgoing;
   const bool sinks = animated && window && presentedStack.back()->view_;
   if (sinks) presentedStack.back()->view_->drawHierarchy(outgoing);
@@ -299,7 +307,11 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
                                       if (presented->view_) presented->view_->removeFromSuperview();
                                     }
                                   });
-  if (sinks) context.view_->beginTransition(TransitionStyle::UncoverToBottom, std::move(outgoing));
+  if (sinks) {
+    const bool fades = presentedStack.back()->modalTransitionStyle_ == ModalTransitionStyle::CrossDissolve;
+    context.view_->beginTransition(fades ? TransitionStyle::FadeOut : TransitionStyle::UncoverToBottom,
+                                   std::move(outgoing));
+  }
   context.presented_.reset();
   for (const auto& presented : presentedStack) {
     presented->presented_.reset();

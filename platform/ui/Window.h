@@ -1,12 +1,14 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
 
 namespace platform {
 
+class GestureRecognizer;
 class ViewController;
 
 // The root of a view tree on the screen. It shows its root view controller's view (and what
@@ -40,8 +42,14 @@ class Window : public View {
 
   // What a person does, handed over by the display, or by a test the same way, in window
   // coordinates. A touch goes to the view it began on until it ends; one that begins while
-  // another is under way cancels that one first. A key goes to the first responder.
+  // another is under way cancels that one first. The gesture recognizers of that view and
+  // of the views around it watch the touch too; once one recognizes its gesture, the view's
+  // touch is cancelled. A touch that moves more than a few points fails the recognizers
+  // still waiting, and is taken over by the innermost view around it that wants the drag
+  // (View::shouldBeginDrag()). The wheel scrolls the innermost scroll view under the
+  // pointer that can move that way. A key goes to the first responder.
   void sendTouch(TouchPhase phase, Point location);
+  void sendScrollWheel(Point location, Point delta);
   void sendKey(const KeyPress& press);
 
  private:
@@ -52,7 +60,21 @@ class Window : public View {
 
   std::shared_ptr<ViewController> rootViewController_;
   std::weak_ptr<View> firstResponder_;
-  std::weak_ptr<View> touchedView_;
+  // The touch under way, from its beginning to its end.
+  struct TouchUnderWay {
+    std::weak_ptr<View> view;  // the view it began on
+    Point start;
+    std::vector<std::weak_ptr<GestureRecognizer>> recognizers{};
+    std::weak_ptr<View> dragger{};  // the view that took it over as a drag
+    bool viewCancelled = false;
+
+    // Whether a recognizer has recognized its gesture.
+    [[nodiscard]] bool recognized() const;
+    [[nodiscard]] std::vector<std::shared_ptr<GestureRecognizer>> aliveRecognizers() const;
+    // Tells the view its touch was cancelled, once.
+    void cancelInView(const Touch& touch);
+  };
+  TouchUnderWay touch_;
   bool layoutPassScheduled_ = false;
 };
 

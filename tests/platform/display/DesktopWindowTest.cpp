@@ -24,15 +24,15 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
-#include "tests/platform/display/Pictures.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/VirtualDisplay.h"
 
 namespace {
 
-using displaytest::pixelAt;
-using displaytest::shows;
+using testsupport::pixelAt;
+using testsupport::shows;
 using platform::Point;
 using platform::Rect;
 using testsupport::runMainLoopUntil;
@@ -96,7 +96,7 @@ class DesktopWindowTest : public testing::Test {
     desktopWindow = platform::DesktopWindow::open(window);
     ASSERT_TRUE(runMainLoopUntil([&] { return windowId = testsupport::findWindow("Vexmo"), !windowId.empty(); }, 20));
     // Input reaches the views once the window has shown itself.
-    ASSERT_TRUE(displaytest::screenShows(windowId, "desktop-" + testName(), [](const platform::Bitmap& shot) {
+    ASSERT_TRUE(testsupport::screenShows(windowId, "desktop-" + testName(), [](const platform::Bitmap& shot) {
       return shows(pixelAt(shot, Point{2, 660}), platform::palette::barBackground, 12);
     }));
   }
@@ -128,7 +128,7 @@ TEST_F(DesktopWindowTest, ShowsTheViewsAndRedrawsWhatChanges) {
 
   EXPECT_TRUE(runMainLoopUntil([&] { return showsText(desktopWindow->shownCanvas(), "7"); }));
   const Point badge{music.origin.x + music.width() / 2 + 8, music.origin.y + 10};
-  EXPECT_TRUE(displaytest::screenShows(windowId, "desktop-badge", [&](const platform::Bitmap& shot) {
+  EXPECT_TRUE(testsupport::screenShows(windowId, "desktop-badge", [&](const platform::Bitmap& shot) {
     return shows(pixelAt(shot, badge), platform::palette::badge, 12);
   }));
 }
@@ -198,7 +198,7 @@ TEST_F(NoSessionBusTest, DeliveredNotificationShowsAsABannerForAFewSeconds) {
   platform::Application::sharedApplication().scheduleLocalNotification({.alertBody = body});
 
   ASSERT_TRUE(runMainLoopUntil([&] { return showsText(desktopWindow->shownCanvas(), body); }));
-  EXPECT_TRUE(displaytest::screenShows(windowId, "desktop-banner", [](const platform::Bitmap& shot) {
+  EXPECT_TRUE(testsupport::screenShows(windowId, "desktop-banner", [](const platform::Bitmap& shot) {
     return shows(pixelAt(shot, Point{350, 20}), platform::Color{0.17, 0.17, 0.17, 1}, 12);
   }));
   platform::clock::advance(3);

@@ -12,13 +12,13 @@
 #include "platform/ui/TabBarItem.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
-#include "tests/platform/display/Pictures.h"
+#include "tests/support/Pictures.h"
 
 namespace {
 
-using displaytest::describe;
-using displaytest::pixelAt;
-using displaytest::shows;
+using testsupport::describe;
+using testsupport::pixelAt;
+using testsupport::shows;
 using platform::Color;
 using platform::Point;
 using platform::Rect;
@@ -36,7 +36,7 @@ TEST(Offscreen, DrawsColoursClippedAndFadedWithoutADisplay) {
   window->addSubview(faded);
 
   const auto picture = platform::renderView(*window);
-  displaytest::keep(picture, "offscreen-colours");
+  testsupport::keep(picture, "offscreen-colours");
 
   ASSERT_EQ(picture.width, 200u);
   ASSERT_EQ(picture.height, 100u);
@@ -69,10 +69,10 @@ TEST(Offscreen, TabBarShowsTheSelectedTabInTheTintWithItsImageAndBadge) {
   navigation->topViewController()->view()->addSubview(field);
 
   const auto picture = platform::renderView(*window);
-  displaytest::keep(picture, "offscreen-tab-bar");
+  testsupport::keep(picture, "offscreen-tab-bar");
 
   const Rect settingsTitle = Rect::make(187.5, 618 + 34, 187.5, 13);
-  EXPECT_GT(displaytest::inkPixelsIn(picture, Rect::make(0, 618 + 34, 187.5, 13)), 0) << "Files' title";
+  EXPECT_GT(testsupport::inkPixelsIn(picture, Rect::make(0, 618 + 34, 187.5, 13)), 0) << "Files' title";
   int tinted = 0;
   for (double x = settingsTitle.origin.x; x < settingsTitle.origin.x + settingsTitle.width(); ++x) {
     for (double y = settingsTitle.origin.y; y < settingsTitle.origin.y + settingsTitle.height(); ++y) {
@@ -85,7 +85,7 @@ TEST(Offscreen, TabBarShowsTheSelectedTabInTheTintWithItsImageAndBadge) {
       << "the selected image: " << describe(pixelAt(picture, Point{281, 630}));
   EXPECT_TRUE(shows(pixelAt(picture, Point{290, 628}), platform::palette::badge, 10))
       << "the badge: " << describe(pixelAt(picture, Point{290, 628}));
-  EXPECT_GT(displaytest::inkPixelsIn(picture, Rect::make(0, 0, 375, 44)), 20) << "the bar's title";
+  EXPECT_GT(testsupport::inkPixelsIn(picture, Rect::make(0, 0, 375, 44)), 20) << "the bar's title";
 }
 
 }  // namespace

@@ -153,7 +153,8 @@ TEST_F(TabDrawing, NavigationBarDrawsTheTopScreensTitleAcrossItsMiddle) {
   const auto title = findText(canvas, "Documents");
   ASSERT_TRUE(title);
   const auto& bar = navigation->navigationBar();
-  EXPECT_EQ(title->rect, bar->convertRectToView(bar->bounds(), nullptr));
+  const Rect barFrame = bar->convertRectToView(bar->bounds(), nullptr);
+  EXPECT_EQ(title->rect, Rect::make(8, barFrame.origin.y, barFrame.width() - 16, barFrame.height()));
   EXPECT_EQ(title->style.alignment, platform::TextAlignment::Center);
   const auto filesTexts = std::count_if(canvas.commands().begin(), canvas.commands().end(), [](const auto& command) {
     const auto* text = std::get_if<Canvas::Text>(&command);

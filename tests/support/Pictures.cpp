@@ -1,4 +1,4 @@
-#include "tests/platform/display/Pictures.h"
+#include "tests/support/Pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "tests/support/MainLoop.h"
 #include "tests/support/VirtualDisplay.h"
 
-namespace displaytest {
+namespace testsupport {
 
 Pixel pixelAt(const platform::Bitmap& picture, platform::Point point) {
   const auto x = static_cast<std::size_t>(point.x);
@@ -48,15 +48,16 @@ std::string describe(const Pixel& pixel) {
 namespace {
 
 std::filesystem::path keptPicture(const std::string& name) {
-  std::filesystem::create_directories(VEXMO_RENDERS_DIR);
-  return std::filesystem::path(VEXMO_RENDERS_DIR) / (name + ".png");
+  const auto folder = std::filesystem::current_path() / "renders";
+  std::filesystem::create_directories(folder);
+  return folder / (name + ".png");
 }
 
 }  // namespace
 
 std::optional<platform::Bitmap> screenshot(const std::string& windowId, const std::string& name) {
   const auto path = keptPicture(name);
-  if (!testsupport::captureWindow(windowId, path.string())) return std::nullopt;
+  if (!captureWindow(windowId, path.string())) return std::nullopt;
   std::ifstream file(path, std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   return platform::decodeImage(bytes);
@@ -65,7 +66,7 @@ std::optional<platform::Bitmap> screenshot(const std::string& windowId, const st
 bool screenShows(const std::string& windowId, const std::string& name,
                  const std::function<bool(const platform::Bitmap&)>& check, double timeout) {
   auto nextShot = std::chrono::steady_clock::now();
-  return testsupport::runMainLoopUntil(
+  return runMainLoopUntil(
       [&] {
         if (std::chrono::steady_clock::now() < nextShot) return false;
         const auto shot = screenshot(windowId, name);
@@ -83,4 +84,4 @@ void keep(const platform::Bitmap& picture, const std::string& name) {
   ASSERT_TRUE(file.good()) << name;
 }
 
-}  // namespace displaytest
+}  // namespace testsupport

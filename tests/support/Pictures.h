@@ -9,7 +9,7 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 
-namespace displaytest {
+namespace testsupport {
 
 // One pixel of a rendered picture, 0 to 255 a channel.
 struct Pixel {
@@ -28,7 +28,8 @@ struct Pixel {
 // "r g b a", for failure messages.
 [[nodiscard]] std::string describe(const Pixel& pixel);
 
-// Keeps the picture as <name>.png in the build folder's "renders", for a person to look at.
+// Keeps the picture as <name>.png in "renders" under the test program's build folder (where
+// the test runs), for a person to look at.
 void keep(const platform::Bitmap& picture, const std::string& name);
 
 // What X window `windowId` shows now, kept as <name>.png beside the renders; none when it
@@ -40,4 +41,4 @@ void keep(const platform::Bitmap& picture, const std::string& name);
 [[nodiscard]] bool screenShows(const std::string& windowId, const std::string& name,
                                const std::function<bool(const platform::Bitmap&)>& check, double timeout = 30);
 
-}  // namespace displaytest
+}  // namespace testsupport
