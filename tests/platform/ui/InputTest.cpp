@@ -6,11 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Clock.h"
+#include "platform/ui/BarButton.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/KeyPress.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "tests/support/MainLoop.h"
 
 namespace {
 
@@ -163,6 +169,64 @@ TEST(TextFieldTaps, TapStartsEditingAndThenPlacesTheCaret) {
   EXPECT_EQ(field->selectedRange(), (platform::TextField::Range{0, 0}));
   window->sendKey(platform::KeyPress{.text = "X"});
   EXPECT_EQ(field->text(), "Xabcdef") << "keys go to the first responder";
+}
+
+TEST(Touches, RecognizedLongPressTakesTheTouchFromItsViewAndAMoveFailsIt) {
+  platform::clock::useVirtualTime(platform::Date(0));
+  auto window = platform::make<platform::Window>(Rect::make(0, 0, 320, 480));
+  window->setHidden(false);
+  auto recorder = platform::make<TouchRecorder>(Rect::make(0, 0, 200, 200));
+  window->addSubview(recorder);
+  std::vector<platform::GestureRecognizerState> seen;
+  // On the view around the touched one: recognizers above the touched view watch too.
+  window->addGestureRecognizer(platform::make<platform::LongPressGestureRecognizer>(
+      [&seen](platform::GestureRecognizer& recognizer) { seen.push_back(recognizer.state()); }));
+
+  window->sendTouch(TouchPhase::Began, Point{50, 50});
+  platform::clock::advance(0.6);
+  testsupport::drainMainLoop();
+  window->sendTouch(TouchPhase::Ended, Point{50, 50});
+  EXPECT_EQ(seen, (std::vector{platform::GestureRecognizerState::Began, platform::GestureRecognizerState::Ended}));
+  EXPECT_EQ(recorder->touches, (std::vector<std::string>{"began 50,50", "cancelled 50,50"}));
+
+  seen.clear();
+  recorder->touches.clear();
+  window->sendTouch(TouchPhase::Began, Point{50, 50});
+  window->sendTouch(TouchPhase::Moved, Point{50, 80});
+  platform::clock::advance(0.6);
+  testsupport::drainMainLoop();
+  window->sendTouch(TouchPhase::Ended, Point{50, 80});
+  EXPECT_TRUE(seen.empty()) << "a finger that moved is no long press";
+  EXPECT_EQ(recorder->touches, (std::vector<std::string>{"began 50,50", "moved 50,80", "ended 50,80"}));
+}
+
+TEST(Touches, ControlsAndBarButtonsActOnATouchThatEndsOnThem) {
+  auto window = platform::make<platform::Window>(Rect::make(0, 0, 320, 480));
+  window->setHidden(false);
+  auto button = platform::make<platform::Button>(Rect::make(10, 10, 100, 40));
+  int taps = 0;
+  button->addAction(platform::ControlEvent::TouchUpInside, [&] { ++taps; });
+  int barTaps = 0;
+  auto barButton = platform::make<platform::BarButton>(
+      platform::BarButtonItem::withTitle("Edit", platform::BarButtonItemStyle::Plain, [&] { ++barTaps; }));
+  barButton->setFrame(Rect::make(10, 100, 60, 44));
+  window->addSubview(button);
+  window->addSubview(barButton);
+
+  window->sendTouch(TouchPhase::Began, Point{20, 20});
+  EXPECT_TRUE(button->isHighlighted()) << "held";
+  window->sendTouch(TouchPhase::Moved, Point{200, 20});
+  EXPECT_FALSE(button->isHighlighted()) << "the finger left it";
+  window->sendTouch(TouchPhase::Ended, Point{200, 20});
+  tap(*window, Point{20, 20});
+  button->setEnabled(false);
+  tap(*window, Point{20, 20});
+  tap(*window, Point{20, 120});
+  barButton->item()->setEnabled(false);
+  tap(*window, Point{20, 120});
+
+  EXPECT_EQ(taps, 1);
+  EXPECT_EQ(barTaps, 1);
 }
 
 }  // namespace
