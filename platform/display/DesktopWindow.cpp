@@ -104,6 +104,7 @@ struct DesktopWindow::Host {
   bool animating = false;
   guint tickCallback = 0;
   Point dragStart;
+  Point pointer;  // where the pointer is over the window, for the wheel
   Subscription beforeWaiting;
   // The clipboard: the desktop's text goes into the general pasteboard and back.
   GdkClipboard* clipboard = nullptr;
@@ -273,6 +274,17 @@ void onDragCancel(GtkGesture* /*gesture*/, GdkEventSequence* /*sequence*/, Host*
   host->sendTouch(TouchPhase::Cancelled, host->dragStart.x, host->dragStart.y);
 }
 
+void onPointerMotion(GtkEventControllerMotion* /*controller*/, double x, double y, Host* host) {
+  host->pointer = Point{x, y};
+}
+
+gboolean onScroll(GtkEventControllerScroll* controller, double dx, double dy, Host* host) {
+  // A wheel's notch moves as far as a few lines; a touchpad gives points already.
+  const double step = gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_WHEEL ? 40 : 1;
+  host->window->sendScrollWheel(host->pointer, Point{dx * step, dy * step});
+  return TRUE;
+}
+
 void onTextCommitted(GtkIMContext* /*context*/, char* text, Host* host) {
   host->window->sendKey(KeyPress{.text = text});
 }
@@ -395,6 +407,14 @@ DesktopWindow::DesktopWindow(PassKey, std::shared_ptr<Window> window) : host_(st
   g_signal_connect(drag, "drag-end", G_CALLBACK(onDragEnd), &host);
   g_signal_connect(drag, "cancel", G_CALLBACK(onDragCancel), &host);
   gtk_widget_add_controller(host.canvas, GTK_EVENT_CONTROLLER(drag));
+
+  // The wheel (and a touchpad's two fingers) scroll what is under the pointer.
+  GtkEventController* motion = gtk_event_controller_motion_new();
+  g_signal_connect(motion, "motion", G_CALLBACK(onPointerMotion), &host);
+  gtk_widget_add_controller(host.canvas, motion);
+  GtkEventController* scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
+  g_signal_connect(scroll, "scroll", G_CALLBACK(onScroll), &host);
+  gtk_widget_add_controller(host.canvas, scroll);
 
   // Typed text comes through the input method (compose keys, dead keys); editing keys and
   // Control shortcuts come as they are.

@@ -18,6 +18,7 @@
 #include "platform/ui/Palette.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
@@ -144,6 +145,19 @@ TEST_F(DesktopWindowTest, ClicksAndDragsAreTouchesAtTheirPlaceInTheWindow) {
   EXPECT_EQ(recorder->touches.front(), "began 100,200");
   ASSERT_GE(recorder->touches.size(), 3u);
   EXPECT_EQ(recorder->touches[recorder->touches.size() - 2], "moved 30,220");
+}
+
+TEST_F(DesktopWindowTest, TheWheelScrollsTheScrollViewUnderThePointer) {
+  auto scrollView = platform::make<platform::ScrollView>(Rect::make(0, 0, 375, 300));
+  scrollView->setContentSize(platform::Size{375, 3000});
+  files->view()->addSubview(scrollView);
+
+  xdotool({"mousemove", "--window", windowId, "100", "400", "click", "5"});
+  xdotool({"mousemove", "--window", windowId, "100", "150", "click", "5", "click", "5"});
+
+  ASSERT_TRUE(runMainLoopUntil([&] { return scrollView->contentOffset().y >= 80; }))
+      << platform::describe(scrollView->contentOffset().y);
+  EXPECT_EQ(scrollView->contentOffset().y, 80) << "two notches where it is; none beside it";
 }
 
 TEST_F(DesktopWindowTest, ClickOnATabSelectsItAndTheKeyboardEditsTheTextField) {
