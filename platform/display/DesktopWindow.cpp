@@ -10,6 +10,7 @@
 #include "platform/display/CanvasRenderer.h"
 #include "platform/display/GLibEventPump.h"
 #include "platform/display/GObjectPtr.h"
+#include "platform/media/RemoteControl.h"
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/RunLoop.h"
@@ -82,6 +83,28 @@ std::optional<Key> editingKey(guint keyval) {
     case GDK_KEY_End:
     case GDK_KEY_KP_End:
       return Key::End;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The keyboard's media keys. Its play key toggles, as the desktop's own media controls do.
+std::optional<RemoteControl::MediaKey> mediaKey(guint keyval) {
+  switch (keyval) {
+    case GDK_KEY_AudioPlay:
+      return RemoteControl::MediaKey::PlayPause;
+    case GDK_KEY_AudioPause:
+      return RemoteControl::MediaKey::Pause;
+    case GDK_KEY_AudioStop:
+      return RemoteControl::MediaKey::Stop;
+    case GDK_KEY_AudioNext:
+      return RemoteControl::MediaKey::NextTrack;
+    case GDK_KEY_AudioPrev:
+      return RemoteControl::MediaKey::PreviousTrack;
+    case GDK_KEY_AudioRewind:
+      return RemoteControl::MediaKey::Rewind;
+    case GDK_KEY_AudioForward:
+      return RemoteControl::MediaKey::FastForward;
     default:
       return std::nullopt;
   }
@@ -174,6 +197,10 @@ void DesktopWindow::Host::resized(int width, int height) {
 bool DesktopWindow::Host::keyPressed(guint keyval, GdkModifierType state) {
   const bool shift = (state & GDK_SHIFT_MASK) != 0;
   const bool control = (state & GDK_CONTROL_MASK) != 0;
+  if (const auto key = mediaKey(keyval)) {
+    RemoteControl::sharedInstance().handleMediaKey(*key, RemoteControl::KeyAction::Press);
+    return true;
+  }
   if (const auto key = editingKey(keyval)) {
     window->sendKey(KeyPress{.key = *key, .shift = shift, .control = control});
     return true;
@@ -292,6 +319,14 @@ void onTextCommitted(GtkIMContext* /*context*/, char* text, Host* host) {
 gboolean onKeyPressed(GtkEventControllerKey* /*controller*/, guint keyval, guint /*keycode*/, GdkModifierType state,
                       Host* host) {
   return host->keyPressed(keyval, state);
+}
+
+// Rewind and fast forward seek for as long as they are held.
+void onKeyReleased(GtkEventControllerKey* /*controller*/, guint keyval, guint /*keycode*/,
+                   GdkModifierType /*state*/, Host* /*host*/) {
+  if (const auto key = mediaKey(keyval)) {
+    RemoteControl::sharedInstance().handleMediaKey(*key, RemoteControl::KeyAction::Release);
+  }
 }
 
 void onFocusEnter(GtkEventControllerFocus* /*controller*/, Host* host) {
@@ -416,14 +451,15 @@ DesktopWindow::DesktopWindow(PassKey, std::shared_ptr<Window> window) : host_(st
   g_signal_connect(scroll, "scroll", G_CALLBACK(onScroll), &host);
   gtk_widget_add_controller(host.canvas, scroll);
 
-  // Typed text comes through the input method (compose keys, dead keys); editing keys and
-  // Control shortcuts come as they are.
+  // Typed text comes through the input method (compose keys, dead keys); editing keys,
+  // media keys and Control shortcuts come as they are.
   host.inputMethod.reset(gtk_im_multicontext_new());
   gtk_im_context_set_client_widget(host.inputMethod.get(), host.canvas);
   g_signal_connect(host.inputMethod.get(), "commit", G_CALLBACK(onTextCommitted), &host);
   GtkEventController* keys = gtk_event_controller_key_new();
   gtk_event_controller_key_set_im_context(GTK_EVENT_CONTROLLER_KEY(keys), host.inputMethod.get());
   g_signal_connect(keys, "key-pressed", G_CALLBACK(onKeyPressed), &host);
+  g_signal_connect(keys, "key-released", G_CALLBACK(onKeyReleased), &host);
   gtk_widget_add_controller(host.canvas, keys);
   GtkEventController* focus = gtk_event_controller_focus_new();
   g_signal_connect(focus, "enter", G_CALLBACK(onFocusEnter), &host);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/base/Clock.h"
+#include "platform/media/RemoteControl.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Palette.h"
@@ -64,6 +65,14 @@ class TouchRecorder : public platform::View {
     // Many moves come for one drag; one is enough to tell.
     if (touches.empty() || touches.back() != entry || phase != "moved") touches.push_back(entry);
   }
+};
+
+// Records the remote-control events it takes.
+class RemoteControlRecorder : public platform::RemoteControlResponder {
+ public:
+  std::vector<platform::EventSubtype> events;
+  bool canBecomeFirstResponder() const override { return true; }
+  void remoteControlReceivedWithEvent(const platform::Event& event) override { events.push_back(event.subtype); }
 };
 
 class ReturnCounter : public platform::TextFieldDelegate {
@@ -158,6 +167,22 @@ TEST_F(DesktopWindowTest, TheWheelScrollsTheScrollViewUnderThePointer) {
   ASSERT_TRUE(runMainLoopUntil([&] { return scrollView->contentOffset().y >= 80; }))
       << platform::describe(scrollView->contentOffset().y);
   EXPECT_EQ(scrollView->contentOffset().y, 80) << "two notches where it is; none beside it";
+}
+
+TEST_F(DesktopWindowTest, MediaKeysAreRemoteControlEvents) {
+  using enum platform::EventSubtype;
+  platform::RemoteControl::sharedInstance().beginReceivingRemoteControlEvents();
+  RemoteControlRecorder player;
+  ASSERT_TRUE(player.becomeFirstResponder());
+
+  xdotool({"key", "--window", windowId, "XF86AudioPlay", "XF86AudioNext", "XF86AudioPrev", "XF86AudioStop"});
+  xdotool({"keydown", "--window", windowId, "XF86AudioForward"});
+  xdotool({"keyup", "--window", windowId, "XF86AudioForward"});
+
+  ASSERT_TRUE(runMainLoopUntil([&] { return player.events.size() >= 6; })) << player.events.size();
+  EXPECT_EQ(player.events,
+            (std::vector{RemoteControlTogglePlayPause, RemoteControlNextTrack, RemoteControlPreviousTrack,
+                         RemoteControlStop, RemoteControlBeginSeekingForward, RemoteControlEndSeekingForward}));
 }
 
 TEST_F(DesktopWindowTest, ClickOnATabSelectsItAndTheKeyboardEditsTheTextField) {
