@@ -85,7 +85,9 @@ class VexmoWindow : public testing::Test {
 TEST_F(VexmoWindow, FilesTabMakesEntersLeavesAndSwipesAwayAFolder) {
   testsupport::RunningProgram program(VEXMO_PROGRAM, {"--device", "phone"});
   ASSERT_TRUE(program.isRunning());
-  ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return windowId = testsupport::findWindow("Vexmo"), !windowId.empty(); }, 30))
+  // A sanitized build on a busy machine takes its time to start.
+  ASSERT_TRUE(testsupport::runMainLoopUntil(
+      [&] { return windowId = testsupport::findWindow("Vexmo"), !windowId.empty(); }, 60))
       << program.output();
   ASSERT_TRUE(screenShows("1-launched", [](const auto& shot) {
     return testsupport::shows(pixelAt(shot, Point{2, 660}), platform::palette::barBackground, 12) &&
