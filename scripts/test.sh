@@ -5,6 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+# The tests that need a display start an X server of their own (Xvfb -displayfd, one per
+# test process); every other test must find none, also on a desktop.
+unset DISPLAY WAYLAND_DISPLAY
 
 scripts/setup.sh tests
 cmake --build build/tests

@@ -124,15 +124,20 @@ void RunLoop::requireOwnThread(std::source_location where) const {
 }
 
 void RunLoop::perform(std::function<void()> task) {
-  {
-    const std::lock_guard lock(inbox_.mutex);
-    if (!inbox_.closed) {
-      inbox_.tasks.push_back(std::move(task));
-      inbox_.woken = true;
-    }
+  std::unique_lock lock(inbox_.mutex);
+  if (!inbox_.closed) {
+    inbox_.tasks.push_back(std::move(task));
+    inbox_.woken = true;
   }
-  inbox_.wakeUp.notify_one();
+  notifyWaiter(lock);
   // A task refused by a closed loop is released here, outside the lock.
+}
+
+void RunLoop::notifyWaiter(std::unique_lock<std::mutex>& lock) {
+  const auto pump = inbox_.pump;
+  lock.unlock();
+  inbox_.wakeUp.notify_one();
+  if (pump) pump->wakeUp();
 }
 
 void RunLoop::run() {
@@ -147,17 +152,16 @@ bool RunLoop::runOnce(TimeInterval timeout) {
   requireOwnThread();
   if (runDueWork()) return true;
   if (timeout <= 0) return false;
-  waitForWork(timeout);
-  return runDueWork();
+  tellObserversBeforeWaiting();
+  const bool pumped = waitForWork(timeout);
+  return runDueWork() || pumped;
 }
 
 void RunLoop::stop() {
-  {
-    const std::lock_guard lock(inbox_.mutex);
-    inbox_.stopRequested = true;
-    inbox_.woken = true;
-  }
-  inbox_.wakeUp.notify_one();
+  std::unique_lock lock(inbox_.mutex);
+  inbox_.stopRequested = true;
+  inbox_.woken = true;
+  notifyWaiter(lock);
 }
 
 void RunLoop::addTimer(std::shared_ptr<Timer> timer) {
@@ -165,12 +169,44 @@ void RunLoop::addTimer(std::shared_ptr<Timer> timer) {
   timers_.push_back(std::move(timer));
 }
 
-void RunLoop::wake() {
-  {
-    const std::lock_guard lock(inbox_.mutex);
-    inbox_.woken = true;
+void RunLoop::setEventPump(std::shared_ptr<EventPump> pump) {
+  requireOwnThread();
+  const std::lock_guard lock(inbox_.mutex);
+  inbox_.pump = std::move(pump);
+}
+
+std::shared_ptr<RunLoop::EventPump> RunLoop::eventPump() {
+  const std::lock_guard lock(inbox_.mutex);
+  return inbox_.pump;
+}
+
+Subscription RunLoop::addBeforeWaitingObserver(std::function<void()> observer) {
+  requireOwnThread();
+  auto& list = *beforeWaitingObservers_;
+  const auto id = ++list.lastId;
+  list.observers.emplace_back(id, std::make_shared<std::function<void()>>(std::move(observer)));
+  return Subscription([weakList = std::weak_ptr(beforeWaitingObservers_), id] {
+    if (const auto list = weakList.lock()) {
+      std::erase_if(list->observers, [id](const auto& entry) { return entry.first == id; });
+    }
+  });
+}
+
+void RunLoop::tellObserversBeforeWaiting() {
+  // Copied: an observer may end its own subscription or another's.
+  const auto observers = beforeWaitingObservers_->observers;
+  for (const auto& [id, observer] : observers) {
+    const bool stillObserving = std::any_of(beforeWaitingObservers_->observers.begin(),
+                                            beforeWaitingObservers_->observers.end(),
+                                            [id](const auto& entry) { return entry.first == id; });
+    if (stillObserving) (*observer)();
   }
-  inbox_.wakeUp.notify_one();
+}
+
+void RunLoop::wake() {
+  std::unique_lock lock(inbox_.mutex);
+  inbox_.woken = true;
+  notifyWaiter(lock);
 }
 
 void RunLoop::close() {
@@ -200,7 +236,9 @@ bool RunLoop::runDueWork() {
   // stop() ends the pass after the task that asked for it.
   if (isStopping()) return ranTasks;
   const bool firedTimers = fireDueTimers();
-  return ranTasks || firedTimers;
+  const auto pump = eventPump();
+  const bool pumped = pump && pump->pumpEvents(0);
+  return ranTasks || firedTimers || pumped;
 }
 
 bool RunLoop::runQueuedTasks() {
@@ -255,19 +293,25 @@ std::optional<TimeInterval> RunLoop::nextTimerFireTime() const {
   return next;
 }
 
-void RunLoop::waitForWork(TimeInterval timeout) {
+bool RunLoop::waitForWork(TimeInterval timeout) {
   TimeInterval wait = timeout;
   // On virtual time a fire time is reached only through an advance, which wakes the loop.
   if (!clock::isVirtual()) {
     if (const auto next = nextTimerFireTime()) wait = std::min(wait, *next - clock::monotonicNow());
   }
-  const auto deadline = realTimeDeadline(wait);
   std::unique_lock lock(inbox_.mutex);
   // The stop request counts too: taking the last batch clears `woken`, so a stop() made while
   // that batch ran would otherwise wait out the whole timeout.
-  inbox_.wakeUp.wait_until(lock, deadline, [this] {
-    return inbox_.woken || !inbox_.tasks.empty() || (running_ && inbox_.stopRequested);
-  });
+  const auto hasWork = [this] { return inbox_.woken || !inbox_.tasks.empty() || (running_ && inbox_.stopRequested); };
+  if (const auto pump = inbox_.pump) {
+    // The pump's wake-up is not lost when it comes before the wait, so work that arrives
+    // from here on still ends it.
+    if (hasWork()) return false;
+    lock.unlock();
+    return pump->pumpEvents(std::clamp(wait, 0.0, longestWait));
+  }
+  inbox_.wakeUp.wait_until(lock, realTimeDeadline(wait), hasWork);
+  return false;
 }
 
 }  // namespace platform

@@ -1,17 +1,20 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <source_location>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
 
 #include "platform/base/Date.h"
+#include "platform/runtime/Subscription.h"
 
 namespace platform {
 
@@ -25,8 +28,23 @@ class Timer;
 // sleep until a fire date, every clock advance wakes it instead. When a thread ends its loop
 // closes (its timers are released, tasks performed later are dropped) and is freed once
 // nobody else holds it.
+//
+// A desktop toolkit's event loop can be folded into a run loop (an event pump): the loop then
+// waits for the toolkit's events and its own work together, in one place, and handles both on
+// its thread. Without one it waits on its own, as it always did.
 class RunLoop {
  public:
+  // Another library's events that the loop's thread must handle too.
+  class EventPump {
+   public:
+    virtual ~EventPump() = default;
+    // Handles the events that are ready, first waiting for one at most `timeout` seconds
+    // (none when 0) or until wakeUp(). Whether any was handled.
+    virtual bool pumpEvents(TimeInterval timeout) = 0;
+    // Ends the wait of a pumpEvents() under way, or else of the next one. Any thread.
+    virtual void wakeUp() = 0;
+  };
+
   // The main thread's loop, callable from any thread.
   [[nodiscard]] static RunLoop& main();
   // The calling thread's loop. Hold it to perform() onto the thread later: once the thread
@@ -52,6 +70,14 @@ class RunLoop {
   // Keeps the timer until it is invalidated; called by Timer.
   void addTimer(std::shared_ptr<Timer> timer);
 
+  // From now on the loop waits through `pump` and handles its events as well; null hands
+  // the waiting back to the loop.
+  void setEventPump(std::shared_ptr<EventPump> pump);
+  // Calls `observer` each time the loop is about to wait, once the work that was due has
+  // run: where a display catches up with what the work changed. Until the subscription ends
+  // (on the loop's own thread).
+  [[nodiscard]] Subscription addBeforeWaitingObserver(std::function<void()> observer);
+
   RunLoop(const RunLoop&) = delete;
   RunLoop& operator=(const RunLoop&) = delete;
   ~RunLoop();
@@ -74,7 +100,11 @@ class RunLoop {
   [[nodiscard]] bool runQueuedTasks();
   [[nodiscard]] bool fireDueTimers();
   [[nodiscard]] std::optional<TimeInterval> nextTimerFireTime() const;
-  void waitForWork(TimeInterval timeout);
+  // Whether the event pump handled anything while the loop waited.
+  [[nodiscard]] bool waitForWork(TimeInterval timeout);
+  [[nodiscard]] std::shared_ptr<EventPump> eventPump();
+  void notifyWaiter(std::unique_lock<std::mutex>& lock);
+  void tellObserversBeforeWaiting();
 
   // What other threads hand to the loop; guarded by its mutex.
   struct Inbox {
@@ -84,11 +114,18 @@ class RunLoop {
     bool stopRequested = false;
     bool woken = false;
     bool closed = false;  // the thread has ended: tasks are dropped
+    std::shared_ptr<EventPump> pump;
+  };
+  struct BeforeWaitingObservers {
+    std::uint64_t lastId = 0;
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<std::function<void()>>>> observers;
   };
   const pid_t ownerThread_;
   Inbox inbox_;
   // The loop's own thread only:
   std::vector<std::shared_ptr<Timer>> timers_;
+  // Shared with the subscriptions, which may outlive the loop.
+  std::shared_ptr<BeforeWaitingObservers> beforeWaitingObservers_ = std::make_shared<BeforeWaitingObservers>();
   bool running_ = false;  // inside run()
 };
 

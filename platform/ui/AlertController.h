@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/Subscription.h"
@@ -12,7 +13,9 @@
 
 namespace platform {
 
+class AlertView;
 class Button;
+class Label;
 class TextField;
 class View;
 
@@ -68,6 +71,12 @@ class PopoverPresentationController {
 // action's handler; only the first tap counts. On a pad an action sheet shows as a popover,
 // which needs a source (popoverPresentationController()). Made with
 // make<AlertController>(title, message, style). Main thread only.
+//
+// As the platform shows them: an alert is a card in the middle of the dimmed window, its
+// buttons side by side when there are two, else one under another with the cancel button
+// last; an action sheet is a card along the bottom, its cancel button on a card of its own
+// below; a popover is a card by its source, over the undimmed window, and a tap outside it
+// cancels. Each follows the window's size. It fades in and out.
 class AlertController : public ViewController {
  public:
   AlertController(MakeKey key, std::optional<std::string> title, std::optional<std::string> message,
@@ -98,7 +107,17 @@ class AlertController : public ViewController {
   void viewDidAppear(bool animated) override;
 
  private:
+  friend class AlertView;  // lays the alert out, and reports taps outside its card
+
   void addButton(View& view, const std::shared_ptr<AlertAction>& action);
+  // Places the title, message, fields and buttons on the cards, as the style has them; the
+  // cards' rectangles and the lines between the buttons are the view's to draw.
+  void placeViews(AlertView& view);
+  // What a tap outside a popover's card does: the cancel action, else a dismissal.
+  void tapOutside();
+  // The buttons in the order they show.
+  [[nodiscard]] std::vector<std::pair<std::shared_ptr<Button>, AlertActionStyle>> buttonsInOrder() const;
+  [[nodiscard]] bool showsAsPopover() const { return popover_ != nullptr; }
 
   std::optional<std::string> message_;
   AlertControllerStyle preferredStyle_;
@@ -107,6 +126,8 @@ class AlertController : public ViewController {
   std::vector<Subscription> textObservations_;
   std::function<void(AlertController&)> textDidChange_;
   std::shared_ptr<PopoverPresentationController> popover_;
+  std::shared_ptr<Label> titleLabel_;
+  std::shared_ptr<Label> messageLabel_;
   bool tapped_ = false;
 };
 

@@ -89,7 +89,13 @@ void Application::deliverLocalNotification(const Timer& timer) {
   const LocalNotification notification = std::move(found->notification);
   scheduledNotifications_.erase(found);
   deliveredNotifications_.push_back(notification);
+  if (notificationPresenter_) notificationPresenter_(notification);
   if (const auto delegate = delegate_) delegate->didReceiveLocalNotification(*this, notification);
+}
+
+void Application::setLocalNotificationPresenter(std::function<void(const LocalNotification&)> presenter) {
+  requireMainThread();
+  notificationPresenter_ = std::move(presenter);
 }
 
 void Application::registerUserNotificationSettings(UserNotificationSettings settings) {

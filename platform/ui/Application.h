@@ -77,6 +77,9 @@ class Application {
   [[nodiscard]] const std::vector<LocalNotification>& deliveredLocalNotifications() const {
     return deliveredNotifications_;
   }
+  // How a delivered notification is shown to a person: set by the display (a desktop
+  // notification, or a banner in the window); with none, as headless, nothing shows.
+  void setLocalNotificationPresenter(std::function<void(const LocalNotification&)> presenter);
   // Asks a person's permission to show notices of these kinds. Here it is recorded and
   // always granted: notifications are delivered whether or not permission was asked for.
   void registerUserNotificationSettings(UserNotificationSettings settings);
@@ -115,13 +118,15 @@ class Application {
   bool terminated_ = false;
   std::vector<ScheduledNotification> scheduledNotifications_;
   std::vector<LocalNotification> deliveredNotifications_;
+  std::function<void(const LocalNotification&)> notificationPresenter_;
   std::vector<UserNotificationSettings> notificationSettingsRequests_;
 };
 
 // The program's main: blocks SIGINT and SIGTERM (call it before any thread starts, so every
 // thread inherits the mask), has a thread of its own wait for them and ask the main queue to
-// terminate(), launches the application with the delegate `makeDelegate` returns, then runs
-// the main run loop until terminate(). Returns 0.
+// terminate(), calls `makeDelegate` (so threads it starts inherit the mask too), launches the
+// application with the delegate it returns, then runs the main run loop until terminate().
+// Returns 0.
 int applicationMain(int argc, char** argv, std::function<std::shared_ptr<ApplicationDelegate>()> makeDelegate);
 
 }  // namespace platform

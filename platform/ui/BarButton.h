@@ -8,8 +8,9 @@ namespace platform {
 
 class BarButtonItem;
 
-// One bar button item as a person sees it on a bar: its title or picture, dimmed while the
-// item is disabled; a tap runs the item's action. Made by the bars, which show an item with
+// One bar button item as a person sees it on a bar: its title, picture or system glyph in
+// the tint colour, greyed while the item is disabled and faded while held; a touch that ends
+// on it runs the item's action. Made by the bars, which show an item with
 // a custom view through that view instead (viewForItem()). Reads the item afresh each
 // time. Main thread only.
 class BarButton : public View {
@@ -24,6 +25,14 @@ class BarButton : public View {
   [[nodiscard]] const std::shared_ptr<BarButtonItem>& item() const { return item_; }
   // What a person's tap does: the item's.
   void tap();
+  // As wide as its title needs, and no narrower than minimumWidth.
+  [[nodiscard]] double preferredWidth() const;
+
+  void draw(Canvas& canvas) const override;
+  void touchesBegan(const Touch& touch) override;
+  void touchesMoved(const Touch& touch) override;
+  void touchesEnded(const Touch& touch) override;
+  void touchesCancelled(const Touch& touch) override;
 
   // The item's description.
   [[nodiscard]] std::string contentDescription() const override;
@@ -33,7 +42,10 @@ class BarButton : public View {
   [[nodiscard]] std::string stateDescription() const override;
 
  private:
+  [[nodiscard]] bool isUnder(const Touch& touch) const;
+
   std::shared_ptr<BarButtonItem> item_;
+  bool held_ = false;
 };
 
 }  // namespace platform

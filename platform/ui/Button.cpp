@@ -1,10 +1,22 @@
 #include "platform/ui/Button.h"
 
+#include <algorithm>
+
 #include "platform/runtime/ThreadRules.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Palette.h"
+#include "platform/ui/TextMetrics.h"
 
 namespace platform {
+
+namespace {
+
+// Between the picture and the title.
+constexpr double imageSpacing = 4;
+
+}  // namespace
 
 const std::shared_ptr<Label>& Button::titleLabel() {
   if (!titleLabel_) {
@@ -42,6 +54,7 @@ std::shared_ptr<Image> Button::imageForState(ControlState state) const { return 
 void Button::setImage(std::shared_ptr<Image> image, ControlState state) {
   requireMainThread();
   images_[state] = std::move(image);
+  setNeedsLayout();
 }
 
 void Button::setAdjustsImageWhenHighlighted(bool adjusts) {
@@ -65,14 +78,61 @@ void Button::setHighlighted(bool highlighted) {
   updateTitleLabel();
 }
 
+
+Rect Button::imageRect() const {
+  const auto image = imageForState(state());
+  if (!image) return {};
+  const Rect area = bounds();
+  Size size = image->size();
+  if (size.height > area.height() && size.height > 0) {
+    size = Size{size.width * area.height() / size.height, area.height()};
+  }
+  const std::string title = currentTitle().value_or("");
+  const double titleWidth =
+      title.empty() || !titleLabel_ ? 0 : imageSpacing + sizeOfText(title, titleLabel_->font()).width;
+  const double content = size.width + titleWidth;
+  double x = (area.width() - content) / 2;
+  if (contentAlignment_ == ContentHorizontalAlignment::Left) x = 0;
+  if (contentAlignment_ == ContentHorizontalAlignment::Right) x = area.width() - content;
+  return Rect::make(x, (area.height() - size.height) / 2, size.width, size.height);
+}
+
 void Button::layoutSubviews() {
-  if (titleLabel_) titleLabel_->setFrame(bounds());
+  if (!titleLabel_) return;
+  const Rect image = imageRect();
+  if (image.width() <= 0) {
+    titleLabel_->setFrame(bounds());
+    return;
+  }
+  const double left = image.origin.x + image.width() + imageSpacing;
+  const double width = sizeOfText(titleLabel_->text(), titleLabel_->font()).width + 1;
+  titleLabel_->setFrame(Rect::make(left, 0, std::clamp(width, 0.0, std::max(0.0, bounds().width() - left)),
+                                   bounds().height()));
+}
+
+void Button::draw(Canvas& canvas) const {
+  View::draw(canvas);
+  const auto image = imageForState(state());
+  if (!image) return;
+  const bool fades = adjustsImageWhenHighlighted_ && isHighlighted();
+  if (fades) canvas.beginOpacity(0.4);
+  canvas.image(image, imageRect(), image->tintFor(*this));
+  if (fades) canvas.end();
+}
+
+Color Button::currentTitleColor() const {
+  if (const auto own = titleColors_.find(state()); own != titleColors_.end() && own->second) return *own->second;
+  if (state() == ControlState::Disabled) return palette::inactive;
+  Color color = titleColorForState(ControlState::Normal).value_or(tintColor());
+  if (state() == ControlState::Highlighted) color.alpha *= 0.3;
+  return color;
 }
 
 void Button::updateTitleLabel() {
   const auto& label = titleLabel();
   label->setText(currentTitle().value_or(""));
-  label->setTextColor(titleColorForState(state()).value_or(tintColor()));
+  label->setTextColor(currentTitleColor());
+  setNeedsLayout();
   switch (contentAlignment_) {
     case ContentHorizontalAlignment::Center:
       label->setTextAlignment(TextAlignment::Center);

@@ -17,7 +17,9 @@ enum class ContentHorizontalAlignment { Center, Left, Right };
 
 // A control with a title and a picture for each state; a state without its own falls back
 // to the normal state's. Its title label (a subview, made on first use) shows the title of
-// the current state. Made with make<Button>(frame). Main thread only.
+// the current state, after the picture, the two aligned as the content alignment says.
+// Without a title colour of its own, a disabled button is greyed and a held one fades.
+// Made with make<Button>(frame). Main thread only.
 class Button : public Control {
  public:
   using Control::Control;
@@ -41,13 +43,18 @@ class Button : public Control {
 
   void setEnabled(bool enabled) override;
   void setHighlighted(bool highlighted) override;
-  // Lays the title label over the whole button.
+  // The title label after the picture, or over the whole button without one.
   void layoutSubviews() override;
+  // The picture of the current state, faded while held when it adjusts.
+  void draw(Canvas& canvas) const override;
 
  private:
   template <class T>
   [[nodiscard]] static T forState(const std::map<ControlState, T>& values, ControlState state);
   void updateTitleLabel();
+  [[nodiscard]] Color currentTitleColor() const;
+  // Where the picture of the current state goes; empty without one.
+  [[nodiscard]] Rect imageRect() const;
 
   std::map<ControlState, std::optional<std::string>> titles_;
   std::map<ControlState, std::optional<Color>> titleColors_;

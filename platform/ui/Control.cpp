@@ -1,6 +1,7 @@
 #include "platform/ui/Control.h"
 
 #include "platform/runtime/ThreadRules.h"
+#include "platform/ui/Touch.h"
 
 namespace platform {
 
@@ -37,6 +38,28 @@ void Control::tap() {
   requireMainThread();
   if (!enabled_ || isHidden()) return;
   sendActionsForControlEvents(ControlEvent::TouchUpInside);
+}
+
+bool Control::isUnder(const Touch& touch) const {
+  return pointInside(convertPointFromView(touch.locationInWindow, nullptr));
+}
+
+void Control::touchesBegan(const Touch& /*touch*/) {
+  if (enabled_) setHighlighted(true);
+}
+
+void Control::touchesMoved(const Touch& touch) {
+  if (enabled_) setHighlighted(isUnder(touch));
+}
+
+void Control::touchesEnded(const Touch& touch) {
+  if (!enabled_) return;
+  setHighlighted(false);
+  if (isUnder(touch)) tap();
+}
+
+void Control::touchesCancelled(const Touch& /*touch*/) {
+  if (enabled_) setHighlighted(false);
 }
 
 std::string Control::stateDescription() const {

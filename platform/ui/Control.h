@@ -12,7 +12,9 @@ enum class ControlEvent { TouchUpInside, ValueChanged };
 enum class ControlState { Normal, Highlighted, Disabled };
 
 // A view that turns a person's touches into actions, run for the events they were added
-// for. Made with make<Control-kind>(). Main thread only.
+// for: a touch highlights it while the finger is on it, and one that ends on it is a tap. It
+// keeps its touches from the views around it (a row's tap is not its button's). Made with
+// make<Control-kind>(). Main thread only.
 class Control : public View {
  public:
   using View::View;
@@ -33,11 +35,18 @@ class Control : public View {
   // or hidden.
   void tap();
 
+  void touchesBegan(const Touch& touch) override;
+  void touchesMoved(const Touch& touch) override;
+  void touchesEnded(const Touch& touch) override;
+  void touchesCancelled(const Touch& touch) override;
+
  protected:
   // [ disabled][ highlighted]
   [[nodiscard]] std::string stateDescription() const override;
 
  private:
+  [[nodiscard]] bool isUnder(const Touch& touch) const;
+
   std::vector<std::pair<ControlEvent, std::function<void()>>> actions_;
   bool enabled_ = true;
   bool highlighted_ = false;

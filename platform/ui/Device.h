@@ -21,7 +21,8 @@ class Device {
   [[nodiscard]] static Device& currentDevice();
 
   [[nodiscard]] UserInterfaceIdiom userInterfaceIdiom() const { return idiom_.load(); }
-  // For tests that look at the pad's screens.
+  // Set once before launch by the program (its --device), and by tests that look at the
+  // pad's screens.
   void setUserInterfaceIdiom(UserInterfaceIdiom idiom) { idiom_.store(idiom); }
   // "Phone" or "Tablet", after the idiom.
   [[nodiscard]] std::string model() const;

@@ -2,11 +2,15 @@
 
 namespace platform {
 
-// The system's typeface at a size in points. A plain value.
+// The system's typeface at a size in points, regular or bold. A plain value.
 struct Font {
-  double pointSize = 17;
+  enum class Weight { Regular, Bold };
 
-  [[nodiscard]] static constexpr Font systemFontOfSize(double size) { return Font{size}; }
+  double pointSize = 17;
+  Weight weight = Weight::Regular;
+
+  [[nodiscard]] static constexpr Font systemFontOfSize(double size) { return Font{size, Weight::Regular}; }
+  [[nodiscard]] static constexpr Font boldSystemFontOfSize(double size) { return Font{size, Weight::Bold}; }
   bool operator==(const Font&) const = default;
 };
 

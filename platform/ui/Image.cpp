@@ -11,6 +11,7 @@
 #include "platform/runtime/ThreadRules.h"
 #include "platform/storage/Bundle.h"
 #include "platform/ui/PngHeader.h"
+#include "platform/ui/View.h"
 
 namespace platform {
 
@@ -39,6 +40,11 @@ std::shared_ptr<Image> loadImage(std::string_view name) {
 
 Image::Image(std::string name, std::string path, Size size)
     : name_(std::move(name)), path_(std::move(path)), size_(size) {}
+
+std::optional<Color> Image::tintFor(const View& view) const {
+  if (renderingMode_ != RenderingMode::AlwaysTemplate) return std::nullopt;
+  return view.tintColor();
+}
 
 std::shared_ptr<Image> Image::imageWithRenderingMode(RenderingMode mode) const {
   auto image = std::make_shared<Image>(*this);

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 
 namespace platform {
+
+class View;
 
 // A PNG image from the "images" folder of the main bundle. Only its pixel size is read:
 // nothing is drawn yet. Immutable, so safe to share; made with std::make_shared, usually by
@@ -27,6 +31,8 @@ class Image {
   [[nodiscard]] const std::string& path() const { return path_; }
   [[nodiscard]] Size size() const { return size_; }
   [[nodiscard]] RenderingMode renderingMode() const { return renderingMode_; }
+  // The colour a template picture takes in `view` (its tint); none for one drawn as it is.
+  [[nodiscard]] std::optional<Color> tintFor(const View& view) const;
   // The same picture, drawn as `mode` says.
   [[nodiscard]] std::shared_ptr<Image> imageWithRenderingMode(RenderingMode mode) const;
 

@@ -25,6 +25,8 @@ class ImageView : public View {
 
   // The picture's name.
   [[nodiscard]] std::string contentDescription() const override;
+  // The picture as the content mode places it; a template picture in the tint colour.
+  void draw(Canvas& canvas) const override;
 
  private:
   std::shared_ptr<Image> image_;

@@ -34,4 +34,9 @@ void Label::setNumberOfLines(int lines) {
   numberOfLines_ = lines;
 }
 
+void Label::draw(Canvas& canvas) const {
+  View::draw(canvas);
+  canvas.text(text_, bounds(), TextStyle{font_, textColor_, textAlignment_, numberOfLines_, lineBreakMode_});
+}
+
 }  // namespace platform

@@ -2,15 +2,12 @@
 
 #include <string>
 
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/View.h"
 
 namespace platform {
-
-enum class TextAlignment { Left, Center, Right };
-// Where text too long for its line is cut, marked by an ellipsis.
-enum class LineBreakMode { TruncatingTail, TruncatingHead, TruncatingMiddle };
 
 // A line of text that the person reads. Made with make<Label>(frame). Main thread only.
 class Label : public View {
@@ -33,6 +30,8 @@ class Label : public View {
 
   // The text.
   [[nodiscard]] std::string contentDescription() const override { return text_; }
+  // One line across the bounds, centred down them.
+  void draw(Canvas& canvas) const override;
 
  private:
   std::string text_;

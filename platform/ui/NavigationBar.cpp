@@ -1,9 +1,13 @@
 #include "platform/ui/NavigationBar.h"
 
+#include <algorithm>
+
 #include "platform/runtime/ThreadRules.h"
 #include "platform/ui/BarButton.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/Palette.h"
 
 namespace platform {
 
@@ -39,7 +43,7 @@ void NavigationBar::showItemViews() {
 void NavigationBar::layoutSubviews() {
   // A custom view keeps its size; a bar button takes the bar's height.
   const auto sizeOf = [this](const View& view) {
-    if (dynamic_cast<const BarButton*>(&view)) return Size{BarButton::minimumWidth, bounds().height()};
+    if (const auto* button = dynamic_cast<const BarButton*>(&view)) return Size{button->preferredWidth(), bounds().height()};
     return view.frame().size;
   };
   const auto place = [this, &sizeOf](View& view, bool atLeft) {
@@ -54,6 +58,24 @@ void NavigationBar::layoutSubviews() {
 std::string NavigationBar::contentDescription() const {
   if (!topItem_) return {};
   return topItem_->title().value_or("");
+}
+
+void NavigationBar::draw(Canvas& canvas) const {
+  const Rect area = bounds();
+  canvas.fill(area, palette::barBackground);
+  const double bottom = area.height() - 0.25;
+  canvas.line(Point{0, bottom}, Point{area.width(), bottom}, palette::barHairline, 0.5);
+  // Centred on the bar, in the room the items leave on both sides alike.
+  double half = area.width() / 2 - itemMargin;
+  if (leftItemView_ && !leftItemView_->isHidden()) {
+    half = std::min(half, area.width() / 2 - leftItemView_->frame().origin.x - leftItemView_->frame().width() - itemMargin);
+  }
+  if (rightItemView_ && !rightItemView_->isHidden()) {
+    half = std::min(half, rightItemView_->frame().origin.x - area.width() / 2 - itemMargin);
+  }
+  half = std::max(0.0, half);
+  canvas.text(contentDescription(), Rect::make(area.width() / 2 - half, 0, 2 * half, area.height()),
+              TextStyle{.font = Font::boldSystemFontOfSize(17), .alignment = TextAlignment::Center});
 }
 
 }  // namespace platform

@@ -27,6 +27,8 @@ class NavigationBar : public View {
   // The top item's title.
   [[nodiscard]] std::string contentDescription() const override;
   void layoutSubviews() override;
+  // The bar, with the title across its middle.
+  void draw(Canvas& canvas) const override;
 
  private:
   friend class NavigationItem;  // tells of changed items

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "platform/runtime/ThreadRules.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
@@ -87,7 +88,16 @@ void NavigationController::showTopViewController(std::shared_ptr<ViewController>
   const auto top = topViewController();
   navigationBar_->setTopItem(top ? top->navigationItem() : nullptr);
   showToolbarItems(animated);
-  if (top != formerTop) showChildView(std::move(formerTop), top, animated);
+  if (top == formerTop) return;
+  // What shows now, for the new top to slide in over, or away from.
+  const bool slides = animated && top && formerTop && formerTop->isViewLoaded() && formerTop->view()->window();
+  Canvas outgoing;
+  if (slides) formerTop->view()->drawHierarchy(outgoing);
+  const bool pushed =
+      formerTop && std::find(viewControllers_.begin(), viewControllers_.end(), formerTop) != viewControllers_.end();
+  showChildView(std::move(formerTop), top, animated);
+  if (slides) top->view()->beginTransition(pushed ? TransitionStyle::PushFromRight : TransitionStyle::PopToRight,
+                                           std::move(outgoing));
 }
 
 void NavigationController::didLoadView() {

@@ -13,9 +13,10 @@ class Toolbar;
 
 // A stack of view controllers: the top one's view fills the area below a navigation bar that
 // shows the top controller's navigation item, and above the toolbar, when that shows, which
-// holds the top controller's toolbar items. Push and pop are synchronous (animation is not
-// simulated); while the navigation controller shows, they swap the views with appearance
-// callbacks. Made with make<NavigationController>() or makeWithRootViewController(). Main
+// holds the top controller's toolbar items. Push and pop are synchronous: the new top is in
+// place at once, and when animated its view shows it sliding in or out (a view transition);
+// while the navigation controller shows, they swap the views with appearance callbacks.
+// Made with make<NavigationController>() or makeWithRootViewController(). Main
 // thread only.
 class NavigationController : public ViewController {
  public:

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/ThreadRules.h"
 
 namespace platform {
@@ -58,6 +59,7 @@ void Pasteboard::setData(Data data, const std::string& forPasteboardType) {
   requireMainThread();
   item_ = {{forPasteboardType, std::move(data)}};
   ++changeCount_;
+  NotificationCenter::defaultCenter().post(changedNotification, this);
 }
 
 }  // namespace platform

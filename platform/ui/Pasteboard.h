@@ -15,10 +15,14 @@ namespace platform {
 // A pasteboard of this process: the general one, or one of the named ones, which last as
 // long as the process. It holds one item with a value for each of its types (type
 // identifiers such as "public.utf8-plain-text"); every set replaces the whole item and
-// raises the change count. Nothing is shared with other programs. Main thread only.
+// raises the change count. Nothing is shared with other programs, except that the display
+// keeps the general pasteboard's text and the desktop's clipboard alike. Main thread only.
 class Pasteboard {
  public:
   enum class Create { No, Yes };
+
+  // Posted with the pasteboard as object after every set.
+  static constexpr const char* changedNotification = "PasteboardChangedNotification";
 
   static constexpr const char* stringType = "public.utf8-plain-text";
   static constexpr const char* urlType = "public.url";

@@ -4,8 +4,8 @@
 
 namespace platform {
 
-const Screen& Screen::mainScreen() {
-  static const Screen* instance = new Screen();
+Screen& Screen::mainScreen() {
+  static Screen* instance = new Screen();
   return *instance;
 }
 
@@ -28,9 +28,18 @@ bool isLandscape(DeviceOrientation orientation) {
 }  // namespace
 
 Rect Screen::bounds() const {
+  {
+    const std::lock_guard lock(mutex_);
+    if (size_) return Rect{Point{}, *size_};
+  }
   const Rect upright = uprightBounds();
   if (!isLandscape(Device::currentDevice().orientation())) return upright;
   return Rect::make(0, 0, upright.height(), upright.width());
+}
+
+void Screen::setSize(std::optional<Size> size) {
+  const std::lock_guard lock(mutex_);
+  size_ = size;
 }
 
 }  // namespace platform

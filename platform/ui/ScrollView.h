@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "platform/ui/View.h"
 
@@ -14,10 +15,13 @@ enum class ScrollViewContentInsetAdjustmentBehavior { Automatic, Never };
 // A view that shows a part of larger content, scrolled by the content offset. The frames of
 // its subviews are in content coordinates: the view shows them moved up and left by the
 // content offset. The content inset is room the person may scroll past the content's edges
-// (for bars drawn over it, say). Made with make<ScrollView-kind>(frame). Main thread only.
+// (for bars drawn over it, say). A person scrolls it with the wheel, or by dragging up and
+// down (a little past the ends, springing back when let go); dragged down past the top it
+// starts its refresh control. It clips its content to its bounds. Made with
+// make<ScrollView-kind>(frame). Main thread only.
 class ScrollView : public View {
  public:
-  using View::View;
+  explicit ScrollView(MakeKey key, Rect frame = {});
 
   [[nodiscard]] Point contentOffset() const { return contentOffset_; }
   // Not kept within the content: a program may scroll anywhere. Asks for a layout pass.
@@ -37,8 +41,17 @@ class ScrollView : public View {
   [[nodiscard]] const std::shared_ptr<RefreshControl>& refreshControl() const { return refreshControl_; }
   void setRefreshControl(std::shared_ptr<RefreshControl> control);
 
+  // What a person's scrolling does: moves the content by `delta`, kept within the content
+  // and its insets. Whether it moved.
+  bool scrollBy(Point delta);
+
   // Places the refresh control just above the content.
   void layoutSubviews() override;
+  [[nodiscard]] Point boundsOrigin() const override { return contentOffset_; }
+  // A drag mostly up or down scrolls.
+  [[nodiscard]] bool shouldBeginDrag(Point start, Point translation) override;
+  void dragMoved(Point translation) override;
+  void dragEnded(Point translation) override;
 
  protected:
   // [ offset={x, y}]
@@ -49,7 +62,12 @@ class ScrollView : public View {
   Size contentSize_;
   EdgeInsets contentInset_;
   ScrollViewContentInsetAdjustmentBehavior insetAdjustment_ = ScrollViewContentInsetAdjustmentBehavior::Automatic;
+  // The offsets a person may scroll to: from the top left to the bottom right corner.
+  [[nodiscard]] std::pair<Point, Point> scrollRange() const;
+  [[nodiscard]] Point clamped(Point offset) const;
+
   std::shared_ptr<RefreshControl> refreshControl_;
+  Point dragStartOffset_;
 };
 
 }  // namespace platform

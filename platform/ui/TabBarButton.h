@@ -21,6 +21,8 @@ class TabBarButton : public View {
 
   // The item's title.
   [[nodiscard]] std::string contentDescription() const override;
+  // The item's image over its title, in the tint colour when selected, and its badge.
+  void draw(Canvas& canvas) const override;
 
  protected:
   // [ selected][ badge="N"]

@@ -70,6 +70,11 @@ void TabBarController::showSelectedViewController(std::shared_ptr<ViewController
 }
 
 void TabBarController::didLoadView() {
+  tabBar_->setTapHandler([weakSelf = weak_from_this()](std::size_t index) {
+    if (const auto self = std::static_pointer_cast<TabBarController>(weakSelf.lock())) {
+      self->tapTabBarItemAtIndex(index);
+    }
+  });
   view()->addSubview(tabBar_);
   showChildView(nullptr, selectedViewController(), false);
 }

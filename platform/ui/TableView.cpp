@@ -2,17 +2,27 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
+#include <utility>
 
 #include "platform/base/Log.h"
 #include "platform/runtime/ThreadRules.h"
+#include "platform/runtime/Timer.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Palette.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/Touch.h"
 
 namespace platform {
 
 namespace {
 
 constexpr double headerTextInset = 15;
+// How long a press is held before it is a long one.
+constexpr TimeInterval longPressDuration = 0.5;
+// How far left a swipe goes before the row shows its delete button.
+constexpr double swipeDistance = 30;
 constexpr Color headerBackground{0.97, 0.97, 0.97, 1};
 
 std::string describe(const std::vector<std::size_t>& counts) {
@@ -317,7 +327,7 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(cons
 void TableView::enqueueCell(const std::shared_ptr<TableViewCell>& cell) {
   if (cell->superview().get() == this) cell->removeFromSuperview();
   cell->setSelected(false, false);
-  cell->showingDeleteConfirmation_ = false;
+  cell->setShowingDeleteConfirmation(false);
   if (const auto identifier = cell->reuseIdentifier()) reuseQueues_[*identifier].push_back(cell);
 }
 
@@ -364,6 +374,18 @@ Rect TableView::rectForRowAtIndexPath(const IndexPath& indexPath) {
   if (!isValidIndexPath(indexPath)) return {};
   const auto& section = geometry().sections[indexPath.section];
   return Rect::make(0, section.rowY[indexPath.row], bounds().width(), section.rowHeight[indexPath.row]);
+}
+
+std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point point) {
+  requireMainThread();
+  const auto& sections = geometry().sections;
+  for (std::size_t section = 0; section < sections.size(); ++section) {
+    const auto& rows = sections[section];
+    for (std::size_t row = 0; row < rows.rowY.size(); ++row) {
+      if (point.y >= rows.rowY[row] && point.y < rows.rowY[row] + rows.rowHeight[row]) return IndexPath{section, row};
+    }
+  }
+  return std::nullopt;
 }
 
 std::shared_ptr<View> TableView::headerViewForSection(std::size_t section) {
@@ -439,7 +461,7 @@ void TableView::updateVisibleViews() {
     cell->setFrame(Rect::make(0, rows.rowY[indexPath.row], width, rows.rowHeight[indexPath.row]));
     cell->setSelected(selectedRows_.contains(indexPath), false);
     cell->setEditing(editing_, false);
-    cell->showingDeleteConfirmation_ = deleteConfirmationRow_ == indexPath;
+    cell->setShowingDeleteConfirmation(deleteConfirmationRow_ == indexPath);
     cell->layoutIfNeeded();
   }
   updateSupplementViews(Supplement::Header, placed.sections, top, bottom);
@@ -536,7 +558,7 @@ void TableView::setEditing(bool editing, bool animated) {
 void TableView::hideEditControls() {
   if (deleteConfirmationRow_) {
     if (const auto cell = visibleCells_.find(*deleteConfirmationRow_); cell != visibleCells_.end()) {
-      cell->second->showingDeleteConfirmation_ = false;
+      cell->second->setShowingDeleteConfirmation(false);
     }
     deleteConfirmationRow_.reset();
   }
@@ -600,7 +622,7 @@ bool TableView::swipeToDeleteRowAtIndexPath(const IndexPath& indexPath) {
   if (style.value_or(TableViewCellEditingStyle::Delete) != TableViewCellEditingStyle::Delete) return false;
   hideEditControls();
   deleteConfirmationRow_ = indexPath;
-  cell->showingDeleteConfirmation_ = true;
+  cell->setShowingDeleteConfirmation(true);
   return true;
 }
 
@@ -642,6 +664,86 @@ bool TableView::chooseMenuAction(MenuAction action) {
   hideEditControls();
   if (const auto delegate = lockedDelegate()) delegate->performAction(*this, action, indexPath);
   return true;
+}
+
+void TableView::draw(Canvas& canvas) const {
+  if (backgroundColor()) {
+    View::draw(canvas);
+    return;
+  }
+  canvas.fill(bounds(), style_ == TableViewStyle::Grouped ? palette::groupedBackground : Color::white());
+}
+
+void TableView::touchesBegan(const Touch& touch) {
+  const Point location = convertPointFromView(touch.locationInWindow, nullptr);
+  const Point content{location.x + contentOffset().x, location.y + contentOffset().y};
+  press_ = Press{content, indexPathForRowAtPoint(content), nullptr};
+  if (!press_->row) return;
+  press_->longPress = Timer::scheduledTimer(longPressDuration, Timer::Repeats::No, [weakSelf = weak_from_this()](Timer&) {
+    const auto self = std::static_pointer_cast<TableView>(weakSelf.lock());
+    if (!self || !self->press_ || !self->press_->row) return;
+    self->press_->pressedLong = self->longPressRowAtIndexPath(*self->press_->row);
+  });
+}
+
+void TableView::touchesCancelled(const Touch& /*touch*/) {
+  if (press_ && press_->longPress) press_->longPress->invalidate();
+  press_.reset();
+}
+
+void TableView::touchesEnded(const Touch& touch) {
+  if (!press_) return;
+  Press press = std::move(*press_);
+  touchesCancelled(touch);
+  if (press.pressedLong) return;
+  if (!press.row) {
+    // Off the rows, a tap only hides what an earlier gesture showed.
+    hideEditControls();
+    return;
+  }
+  const auto cell = cellForRowAtIndexPath(*press.row);
+  const bool onDetailButton = cell && cell->hasAccessoryButton() && !editing_ && !deleteConfirmationRow_ &&
+                              press.location.x >= bounds().width() - TableViewCell::accessoryWidth;
+  if (onDetailButton) {
+    (void)tapAccessoryButtonForRowAtIndexPath(*press.row);
+    return;
+  }
+  (void)tapRowAtIndexPath(*press.row);
+}
+
+bool TableView::shouldBeginDrag(Point start, Point translation) {
+  drag_ = Drag::None;
+  const bool across = std::abs(translation.x) > std::abs(translation.y);
+  if (across && translation.x < 0 && !editing_) {
+    const Point location = convertPointFromView(start, nullptr);
+    swipedRow_ = indexPathForRowAtPoint(Point{location.x + contentOffset().x, location.y + contentOffset().y});
+    if (!swipedRow_) return false;
+    drag_ = Drag::Swipe;
+    return true;
+  }
+  if (!ScrollView::shouldBeginDrag(start, translation)) return false;
+  drag_ = Drag::Scroll;
+  return true;
+}
+
+void TableView::dragMoved(Point translation) {
+  if (drag_ == Drag::Scroll) {
+    ScrollView::dragMoved(translation);
+    return;
+  }
+  // Once far enough, the row shows its delete button, once.
+  if (drag_ != Drag::Swipe || !swipedRow_ || translation.x > -swipeDistance) return;
+  (void)swipeToDeleteRowAtIndexPath(*std::exchange(swipedRow_, std::nullopt));
+}
+
+void TableView::dragEnded(Point translation) {
+  if (drag_ == Drag::Scroll) {
+    ScrollView::dragEnded(translation);
+  } else {
+    dragMoved(translation);
+  }
+  drag_ = Drag::None;
+  swipedRow_.reset();
 }
 
 }  // namespace platform

@@ -15,6 +15,7 @@ namespace platform {
 
 class TableView;
 class TableViewCell;
+class Timer;
 
 enum class TableViewStyle { Plain, Grouped };
 enum class TableViewCellEditingStyle { None, Delete, Insert };
@@ -160,6 +161,8 @@ class TableView : public ScrollView {
   [[nodiscard]] std::vector<IndexPath> indexPathsForVisibleRows();
   // In content coordinates; empty for a row that does not exist.
   [[nodiscard]] Rect rectForRowAtIndexPath(const IndexPath& indexPath);
+  // The row at a point in content coordinates; none between rows or past them.
+  [[nodiscard]] std::optional<IndexPath> indexPathForRowAtPoint(Point point);
   // The header or footer of a section in view; null when it has none or is out of view.
   [[nodiscard]] std::shared_ptr<View> headerViewForSection(std::size_t section);
   [[nodiscard]] std::shared_ptr<View> footerViewForSection(std::size_t section);
@@ -204,8 +207,30 @@ class TableView : public ScrollView {
   [[nodiscard]] bool chooseMenuAction(MenuAction action);
 
   void layoutSubviews() override;
+  // Grouped tables show grey between their sections; plain ones are white.
+  void draw(Canvas& canvas) const override;
+
+  // A person's touches on the rows: a touch that ends where it began taps its row, or the
+  // row's detail button when it ends on it, or only hides a delete button or menu that
+  // shows; one held in place for half a second presses the row long; a drag to the left
+  // across a row swipes it, and one up or down scrolls.
+  void touchesBegan(const Touch& touch) override;
+  void touchesEnded(const Touch& touch) override;
+  void touchesCancelled(const Touch& touch) override;
+  [[nodiscard]] bool shouldBeginDrag(Point start, Point translation) override;
+  void dragMoved(Point translation) override;
+  void dragEnded(Point translation) override;
 
  private:
+  // A press under way on the table.
+  struct Press {
+    Point location;                  // in content coordinates
+    std::optional<IndexPath> row;    // the row it began on
+    std::shared_ptr<Timer> longPress;
+    bool pressedLong = false;
+  };
+  enum class Drag { None, Scroll, Swipe };
+
   struct SectionGeometry {
     double headerY = 0;
     double headerHeight = 0;
@@ -276,6 +301,10 @@ class TableView : public ScrollView {
   std::optional<IndexPath> deleteConfirmationRow_;
   std::optional<IndexPath> menuRow_;
   std::vector<MenuAction> menuActions_;
+
+  std::optional<Press> press_;
+  Drag drag_ = Drag::None;
+  std::optional<IndexPath> swipedRow_;  // until the swipe shows its delete button
 };
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 
 namespace platform {
 
+class Button;
 class ImageView;
 class Label;
 class TableView;
@@ -21,7 +22,8 @@ enum class TableViewCellSelectionStyle { None, Default };
 
 // One row of a table as a person sees it. Its own views (content view, labels, picture) are
 // made on first use, inside the content view, which leaves room at the right for the
-// accessory. A table gives a cell out of view to its reuse queue under the cell's reuse
+// accessory; while the table is editing with multiple selection, the content moves right
+// for the selection mark, and while the row's delete button shows (a swipe), left for it. A table gives a cell out of view to its reuse queue under the cell's reuse
 // identifier, and hands it out again for another row. Made with make<TableViewCell>(style,
 // reuseIdentifier); the table that shows it is a weak back-pointer. Main thread only.
 class TableViewCell : public View {
@@ -63,6 +65,9 @@ class TableViewCell : public View {
   virtual void prepareForReuse() {}
 
   void layoutSubviews() override;
+  // The background (white unless set), the selection, the separator under the row, and the
+  // accessory's or the selection mark's glyph.
+  void draw(Canvas& canvas) const override;
 
  protected:
   // [ selected][ editing][ delete-confirmation]
@@ -70,6 +75,10 @@ class TableViewCell : public View {
 
  private:
   friend class TableView;  // shows the cell in its rows
+
+  void setShowingDeleteConfirmation(bool showing);
+  // Whether the table shows the selection marks of multiple selection now.
+  [[nodiscard]] bool showsSelectionMark() const;
 
   TableViewCellStyle style_;
   std::optional<std::string> reuseIdentifier_;
@@ -79,6 +88,7 @@ class TableViewCell : public View {
   std::shared_ptr<Label> detailTextLabel_;
   std::shared_ptr<ImageView> imageView_;
   std::shared_ptr<View> accessoryView_;
+  std::shared_ptr<Button> deleteButton_;  // while the delete confirmation shows
   TableViewCellAccessoryType accessoryType_ = TableViewCellAccessoryType::None;
   TableViewCellSelectionStyle selectionStyle_ = TableViewCellSelectionStyle::Default;
   bool selected_ = false;

@@ -5,6 +5,8 @@
 #include "platform/runtime/ThreadRules.h"
 #include "platform/ui/BarButton.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Palette.h"
 
 namespace platform {
 
@@ -34,7 +36,8 @@ void Toolbar::setItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool /
 void Toolbar::layoutSubviews() {
   const auto widthOf = [this](std::size_t index) {
     if (items_[index]->customView()) return itemViews_[index]->frame().width();
-    return isFlexibleSpace(*items_[index]) ? 0.0 : BarButton::minimumWidth;
+    if (isFlexibleSpace(*items_[index])) return 0.0;
+    return static_cast<const BarButton&>(*itemViews_[index]).preferredWidth();
   };
   double fixedWidth = 0;
   std::size_t flexibleSpaces = 0;
@@ -51,6 +54,11 @@ void Toolbar::layoutSubviews() {
     itemViews_[index]->setFrame(Rect::make(x, (bounds().height() - height) / 2, width, height));
     x += width;
   }
+}
+
+void Toolbar::draw(Canvas& canvas) const {
+  canvas.fill(bounds(), palette::barBackground);
+  canvas.line(Point{0, 0.25}, Point{bounds().width(), 0.25}, palette::barHairline, 0.5);
 }
 
 }  // namespace platform

@@ -11,7 +11,7 @@ class BarButtonItem;
 
 // The bar of buttons along the bottom of a navigation controller's view: one view per item,
 // left to right (BarButton::viewForItem()). Items keep their widths (a custom view its own,
-// others BarButton::minimumWidth) and the flexible spaces share what is left. Made and owned
+// others what their titles need) and the flexible spaces share what is left. Made and owned
 // by its navigation controller. Main thread only.
 class Toolbar : public View {
  public:
@@ -24,6 +24,8 @@ class Toolbar : public View {
   [[nodiscard]] const std::vector<std::shared_ptr<View>>& itemViews() const { return itemViews_; }
 
   void layoutSubviews() override;
+  // The bar, with a hairline along its top.
+  void draw(Canvas& canvas) const override;
 
  private:
   std::vector<std::shared_ptr<BarButtonItem>> items_;

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
+#include "platform/base/Clock.h"
 #include "platform/runtime/ThreadRules.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/ConstraintSolver.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/TypeName.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -90,6 +94,158 @@ bool View::isDescendantOfView(const View& view) const {
   return false;
 }
 
+Point View::placeOfSubview(const View& subview) const {
+  const Point shift = boundsOrigin();
+  return Point{subview.frame_.origin.x - shift.x, subview.frame_.origin.y - shift.y};
+}
+
+Point View::originInWindow() const {
+  Point origin;
+  for (auto view = weak_from_this().lock(); view; view = view->superview()) {
+    // The outermost view's frame places it on the screen, not in its own coordinates.
+    const auto superview = view->superview();
+    if (!superview) break;
+    const Point place = superview->placeOfSubview(*view);
+    origin.x += place.x;
+    origin.y += place.y;
+  }
+  return origin;
+}
+
+Point View::convertPointToView(Point point, const View* view) const {
+  const Point from = originInWindow();
+  const Point to = view ? view->originInWindow() : Point{};
+  return Point{point.x + from.x - to.x, point.y + from.y - to.y};
+}
+
+Point View::convertPointFromView(Point point, const View* view) const {
+  const Point from = view ? view->originInWindow() : Point{};
+  const Point to = originInWindow();
+  return Point{point.x + from.x - to.x, point.y + from.y - to.y};
+}
+
+Rect View::convertRectToView(Rect rect, const View* view) const {
+  return Rect{convertPointToView(rect.origin, view), rect.size};
+}
+
+void View::draw(Canvas& canvas) const {
+  if (backgroundColor_ && backgroundColor_->alpha > 0) canvas.fill(bounds(), *backgroundColor_);
+}
+
+void View::drawHierarchy(Canvas& canvas) const {
+  if (hidden_ || alpha_ <= 0) return;
+  const bool fades = alpha_ < 1;
+  if (fades) canvas.beginOpacity(alpha_);
+  if (transition_ && clock::monotonicNow() >= transition_->start + ViewTransition::duration) transition_.reset();
+  if (transition_) {
+    drawInTransition(canvas, *transition_);
+  } else {
+    drawSelfAndSubviews(canvas);
+  }
+  if (fades) canvas.end();
+}
+
+void View::drawSelfAndSubviews(Canvas& canvas) const {
+  draw(canvas);
+  if (clipsToBounds_) canvas.beginClip(bounds());
+  const Point origin = canvas.origin();
+  for (const auto& subview : subviews_) {
+    const Point place = placeOfSubview(*subview);
+    canvas.setOrigin(Point{origin.x + place.x, origin.y + place.y});
+    subview->drawHierarchy(canvas);
+  }
+  canvas.setOrigin(origin);
+  if (clipsToBounds_) canvas.end();
+}
+
+void View::drawInTransition(Canvas& canvas, const ViewTransition& transition) const {
+  canvas.requestNextFrame();
+  // Eased out: quick at first, settling gently.
+  const double linear = std::clamp((clock::monotonicNow() - transition.start) / ViewTransition::duration, 0.0, 1.0);
+  const double progress = 1 - std::pow(1 - linear, 3);
+  const double width = bounds().width();
+  const double height = bounds().height();
+  Point self;
+  Point outgoing;
+  bool outgoingOnTop = false;
+  double selfOpacity = 1;
+  double outgoingOpacity = 1;
+  switch (transition.style) {
+    case TransitionStyle::PushFromRight:
+      self = Point{width * (1 - progress), 0};
+      outgoing = Point{-width / 3 * progress, 0};
+      break;
+    case TransitionStyle::PopToRight:
+      self = Point{-width / 3 * (1 - progress), 0};
+      outgoing = Point{width * progress, 0};
+      outgoingOnTop = true;
+      break;
+    case TransitionStyle::CoverFromBottom:
+      self = Point{0, height * (1 - progress)};
+      break;
+    case TransitionStyle::UncoverToBottom:
+      outgoing = Point{0, height * progress};
+      outgoingOnTop = true;
+      break;
+    case TransitionStyle::FadeIn:
+      selfOpacity = progress;
+      break;
+    case TransitionStyle::FadeOut:
+      outgoingOpacity = 1 - progress;
+      outgoingOnTop = true;
+      break;
+  }
+  const auto drawFaded = [&canvas](double opacity, const auto& drawing) {
+    if (opacity < 1) canvas.beginOpacity(opacity);
+    drawing();
+    if (opacity < 1) canvas.end();
+  };
+  const Point origin = canvas.origin();
+  const auto drawOutgoing = [&] { drawFaded(outgoingOpacity, [&] { canvas.draw(transition.outgoing, outgoing); }); };
+  canvas.beginClip(bounds());
+  if (!outgoingOnTop) drawOutgoing();
+  canvas.setOrigin(Point{origin.x + self.x, origin.y + self.y});
+  drawFaded(selfOpacity, [&] { drawSelfAndSubviews(canvas); });
+  canvas.setOrigin(origin);
+  if (outgoingOnTop) drawOutgoing();
+  canvas.end();
+}
+
+void View::beginTransition(TransitionStyle style, Canvas outgoing) {
+  requireMainThread();
+  transition_ = ViewTransition{style, std::move(outgoing), clock::monotonicNow()};
+}
+
+bool View::pointInside(Point point) const {
+  return point.x >= 0 && point.y >= 0 && point.x < frame_.size.width && point.y < frame_.size.height;
+}
+
+std::shared_ptr<View> View::hitTest(Point point) {
+  // Nearly transparent views let touches through, as the platform's do.
+  if (hidden_ || alpha_ < 0.01 || !pointInside(point)) return nullptr;
+  for (auto subview = subviews_.rbegin(); subview != subviews_.rend(); ++subview) {
+    const Point place = placeOfSubview(**subview);
+    if (auto hit = (*subview)->hitTest(Point{point.x - place.x, point.y - place.y})) return hit;
+  }
+  return shared_from_this();
+}
+
+void View::touchesBegan(const Touch& touch) {
+  if (const auto next = superview()) next->touchesBegan(touch);
+}
+
+void View::touchesMoved(const Touch& touch) {
+  if (const auto next = superview()) next->touchesMoved(touch);
+}
+
+void View::touchesEnded(const Touch& touch) {
+  if (const auto next = superview()) next->touchesEnded(touch);
+}
+
+void View::touchesCancelled(const Touch& touch) {
+  if (const auto next = superview()) next->touchesCancelled(touch);
+}
+
 void View::setTag(int tag) {
   requireMainThread();
   tag_ = tag;
@@ -111,6 +267,11 @@ void View::setHidden(bool hidden) {
 void View::setAlpha(double alpha) {
   requireMainThread();
   alpha_ = alpha;
+}
+
+void View::setClipsToBounds(bool clips) {
+  requireMainThread();
+  clipsToBounds_ = clips;
 }
 
 void View::setBackgroundColor(std::optional<Color> color) {

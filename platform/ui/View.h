@@ -10,17 +10,22 @@
 #include "platform/ui/Geometry.h"
 #include "platform/ui/LayoutItem.h"
 #include "platform/ui/Make.h"
+#include "platform/ui/ViewTransition.h"
 
 namespace platform {
 
+class Canvas;
 class GestureRecognizer;
 class Layer;
 class LayoutConstraint;
 class ViewController;
 class Window;
+struct KeyPress;
+struct Touch;
 
-// A rectangle of the screen and the views inside it. Headless: nothing is drawn; tests read
-// frames and state, or the whole tree as text through recursiveDescription(). Made with
+// A rectangle of the screen and the views inside it. It draws itself into a canvas, which
+// the display shows; headless, tests read frames, state and what was drawn, or the whole
+// tree as text through recursiveDescription(). Made with
 // make<View>() (a view finds its window, and is found as first responder, through
 // weak_from_this()). A view owns its subviews and the active layout constraints it keeps;
 // its superview and its view controller are weak back-pointers. Main thread only.
@@ -52,6 +57,12 @@ class View : public std::enable_shared_from_this<View> {
   // Whether this view is `view` or lies inside it.
   [[nodiscard]] bool isDescendantOfView(const View& view) const;
 
+  // A point or rectangle of this view's coordinates in `view`'s, and back; a null `view`
+  // stands for the window (the outermost view when there is no window).
+  [[nodiscard]] Point convertPointToView(Point point, const View* view) const;
+  [[nodiscard]] Point convertPointFromView(Point point, const View* view) const;
+  [[nodiscard]] Rect convertRectToView(Rect rect, const View* view) const;
+
   [[nodiscard]] int tag() const { return tag_; }
   void setTag(int tag);
   // This view or the first descendant with `tag`, depth first; null when none has it.
@@ -61,6 +72,12 @@ class View : public std::enable_shared_from_this<View> {
   virtual void setHidden(bool hidden);
   [[nodiscard]] double alpha() const { return alpha_; }
   void setAlpha(double alpha);
+  // Whether what is inside is cut at the bounds when drawn; false unless set.
+  [[nodiscard]] bool clipsToBounds() const { return clipsToBounds_; }
+  void setClipsToBounds(bool clips);
+  // Where the bounds begin in this view's own coordinates: (0, 0), or a scroll view's
+  // content offset. Subviews show moved back by it.
+  [[nodiscard]] virtual Point boundsOrigin() const { return {}; }
   [[nodiscard]] std::optional<Color> backgroundColor() const { return backgroundColor_; }
   void setBackgroundColor(std::optional<Color> color);
   // The view's own tint, else its superview's, else the system's blue.
@@ -124,6 +141,39 @@ class View : public std::enable_shared_from_this<View> {
 
   // The dynamic class name without namespaces: "View", "KLFileCell".
   [[nodiscard]] virtual std::string typeName() const;
+  // Drawing, in this view's coordinates. draw() paints the view's own content: by default
+  // its background colour. drawHierarchy() paints the view and then the subviews over it,
+  // back to front, each at its frame; a hidden view draws nothing, and one that is not
+  // opaque fades what it draws by its alpha.
+  virtual void draw(Canvas& canvas) const;
+  void drawHierarchy(Canvas& canvas) const;
+  // Shows, for a short time, how this view came in place of what `outgoing` pictures (drawn
+  // earlier in this view's coordinates; empty when nothing is uncovered or replaced). A new
+  // transition takes over from one under way, from the picture of that moment, so a quick
+  // second push is not held up by the first. Touches meanwhile go by the final frames.
+  void beginTransition(TransitionStyle style, Canvas outgoing);
+
+  // Touches. The frontmost view at `point` (in this view's coordinates) among this one and
+  // those inside it, leaving out hidden and transparent ones and what lies outside its
+  // superview; null when the point is outside this view.
+  [[nodiscard]] virtual std::shared_ptr<View> hitTest(Point point);
+  [[nodiscard]] virtual bool pointInside(Point point) const;
+  // The window hands a touch, from beginning to end, to the view it began on; by default
+  // a view passes it on to its superview.
+  virtual void touchesBegan(const Touch& touch);
+  virtual void touchesMoved(const Touch& touch);
+  virtual void touchesEnded(const Touch& touch);
+  virtual void touchesCancelled(const Touch& touch);
+  // A touch that began on this view or inside it and moved past a few points: whether this
+  // view takes it over from there (a scroll view scrolling, a table swiping a row). The view
+  // the touch began on is then told it was cancelled, and this one is handed the rest as
+  // the move from `start` (both in window coordinates). By default none is taken.
+  [[nodiscard]] virtual bool shouldBeginDrag(Point /*start*/, Point /*translation*/) { return false; }
+  virtual void dragMoved(Point /*translation*/) {}
+  virtual void dragEnded(Point /*translation*/) {}
+  // The window hands a key to its first responder; by default nothing happens.
+  virtual void keyPressed(const KeyPress& /*press*/) {}
+
   // The title or text the view shows; empty when it shows none.
   [[nodiscard]] virtual std::string contentDescription() const { return {}; }
   // The tree from this view down, one line per view, indented two spaces a level, each line
@@ -154,6 +204,12 @@ class View : public std::enable_shared_from_this<View> {
   // Tells this subtree (down to any window inside it) that its window was `formerWindow`.
   void windowDidChange(const std::shared_ptr<Window>& formerWindow);
   void appendDescription(std::string& text, int depth) const;
+  void drawSelfAndSubviews(Canvas& canvas) const;
+  void drawInTransition(Canvas& canvas, const ViewTransition& transition) const;
+  // Where `subview` (one of this view's) shows in this view's coordinates.
+  [[nodiscard]] Point placeOfSubview(const View& subview) const;
+  // Where this view's (0, 0) lies in the window's coordinates.
+  [[nodiscard]] Point originInWindow() const;
 
   Rect frame_;
   std::weak_ptr<View> superview_;
@@ -167,8 +223,11 @@ class View : public std::enable_shared_from_this<View> {
   double alpha_ = 1;
   int tag_ = 0;
   bool hidden_ = false;
+  bool clipsToBounds_ = false;
   bool needsLayout_ = true;
   bool translatesAutoresizingMask_ = true;
+  // Dropped once over, when next drawn.
+  mutable std::optional<ViewTransition> transition_;
 };
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include "platform/runtime/ThreadRules.h"
 #include "platform/ui/AppearanceTransition.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
@@ -241,6 +242,11 @@ ViewController& ViewController::presentationContext() const {
   return *context;
 }
 
+void ViewController::setModalTransitionStyle(ModalTransitionStyle style) {
+  requireMainThread();
+  modalTransitionStyle_ = style;
+}
+
 void ViewController::presentViewController(std::shared_ptr<ViewController> controller, bool animated,
                                            std::function<void()> completion) {
   requireMainThread();
@@ -272,6 +278,10 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
     window->addSubview(view);
   });
   window->layoutIfNeeded();
+  if (animated) {
+    const bool fades = controller->modalTransitionStyle_ == ModalTransitionStyle::CrossDissolve;
+    controller->view()->beginTransition(fades ? TransitionStyle::FadeIn : TransitionStyle::CoverFromBottom, {});
+  }
   postCompletion(std::move(completion));
 }
 
@@ -293,6 +303,10 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
     presentedStack.push_back(presented);
   }
   const auto window = context.view_ ? context.view_->window() : nullptr;
+  // What shows now, for the uncovered screen to show leaving.
+  Canvas outgoing;
+  const bool sinks = animated && window && presentedStack.back()->view_;
+  if (sinks) presentedStack.back()->view_->drawHierarchy(outgoing);
   // Only the front one is seen leaving; those under it disappeared when it covered them.
   ui_detail::transitionAppearance(appearanceOf(window.get()), presentedStack.back(), context.shared_from_this(),
                                   animated, [&] {
@@ -300,6 +314,11 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
                                       if (presented->view_) presented->view_->removeFromSuperview();
                                     }
                                   });
+  if (sinks) {
+    const bool fades = presentedStack.back()->modalTransitionStyle_ == ModalTransitionStyle::CrossDissolve;
+    context.view_->beginTransition(fades ? TransitionStyle::FadeOut : TransitionStyle::UncoverToBottom,
+                                   std::move(outgoing));
+  }
   context.presented_.reset();
   for (const auto& presented : presentedStack) {
     presented->presented_.reset();

@@ -94,15 +94,22 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   // Leaves the view where it is.
   void removeFromParentViewController();
 
-  // Covers the window with `controller`'s view, on top of everything in it; this side
-  // disappears and the presented side appears. `completion` is posted to the main queue,
+  // How this controller's view comes in when presented, and leaves when dismissed, animated:
+  // rising from the bottom (the default) or fading in.
+  enum class ModalTransitionStyle { CoverVertical, CrossDissolve };
+  [[nodiscard]] ModalTransitionStyle modalTransitionStyle() const { return modalTransitionStyle_; }
+  void setModalTransitionStyle(ModalTransitionStyle style);
+
+  // Covers the window with `controller`'s view, on top of everything in it (animated, as its
+  // modal transition style shows it); this side disappears and the presented side appears. `completion` is posted to the main queue,
   // never run inline. Refused (logged, no completion) when the presentation context is not
   // in a window or already presents, or when `controller` has a parent, a presenter or a
   // presented controller of its own.
   void presentViewController(std::shared_ptr<ViewController> controller, bool animated,
                              std::function<void()> completion = {});
-  // On a presenter: dismisses what it presented, with whatever that presented in turn. On a
-  // presented controller: asks its presenter to dismiss it. `completion` is posted to the
+  // On a presenter: dismisses what it presented, with whatever that presented in turn (the
+  // front one drawn leaving, when animated). On a presented controller: asks its presenter to
+  // dismiss it. `completion` is posted to the
   // main queue, even when there was nothing to dismiss.
   virtual void dismissViewControllerAnimated(bool animated, std::function<void()> completion = {});
   [[nodiscard]] std::shared_ptr<ViewController> presentedViewController() const;
@@ -154,6 +161,7 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   std::weak_ptr<ViewController> presenting_;
   AppearanceState appearanceState_ = AppearanceState::Disappeared;
   bool appearanceAnimated_ = false;
+  ModalTransitionStyle modalTransitionStyle_ = ModalTransitionStyle::CoverVertical;
 };
 
 }  // namespace platform

@@ -1,15 +1,32 @@
 #include "platform/ui/Window.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
+#include <vector>
 
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/ThreadRules.h"
 #include "platform/ui/AppearanceTransition.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/KeyPress.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform {
+
+namespace {
+
+// How far a finger may stray before its touch is a drag rather than a tap or a press.
+constexpr double dragSlop = 10;
+
+bool isRecognizing(const GestureRecognizer& recognizer) {
+  return recognizer.state() == GestureRecognizerState::Began || recognizer.state() == GestureRecognizerState::Changed;
+}
+
+}  // namespace
 
 Window::Window(MakeKey key, Rect frame) : View(key, frame) { View::setHidden(true); }
 
@@ -49,6 +66,118 @@ void Window::setHidden(bool hidden) {
   View::setHidden(hidden);
   if (frontmost) frontmost->endAppearanceTransition();
   if (!hidden) NotificationCenter::defaultCenter().post(didBecomeVisibleNotification, this);
+}
+
+void Window::layoutSubviews() {
+  // A new size (a rotation, a resized desktop window) reaches the screens shown.
+  for (auto controller = rootViewController_; controller; controller = controller->presentedViewController()) {
+    if (controller->isViewLoaded() && controller->view()->superview().get() == this) {
+      controller->view()->setFrame(bounds());
+    }
+  }
+}
+
+
+bool Window::TouchUnderWay::recognized() const {
+  return std::any_of(recognizers.begin(), recognizers.end(), [](const auto& weakRecognizer) {
+    const auto recognizer = weakRecognizer.lock();
+    return recognizer && isRecognizing(*recognizer);
+  });
+}
+
+std::vector<std::shared_ptr<GestureRecognizer>> Window::TouchUnderWay::aliveRecognizers() const {
+  std::vector<std::shared_ptr<GestureRecognizer>> alive;
+  for (const auto& recognizer : recognizers) {
+    if (auto held = recognizer.lock()) alive.push_back(std::move(held));
+  }
+  return alive;
+}
+
+void Window::TouchUnderWay::cancelInView(const Touch& touch) {
+  if (viewCancelled) return;
+  viewCancelled = true;
+  if (const auto touched = view.lock()) touched->touchesCancelled(touch);
+}
+
+void Window::sendTouch(TouchPhase phase, Point location) {
+  requireMainThread();
+  if (phase == TouchPhase::Began) {
+    if (!touch_.view.expired()) sendTouch(TouchPhase::Cancelled, location);
+    const auto view = hitTest(location);
+    if (!view) return;
+    touch_ = TouchUnderWay{view, location};
+    // The recognizers of the view and of those around it all watch the touch.
+    for (auto watched = view; watched; watched = watched->superview()) {
+      for (const auto& recognizer : watched->gestureRecognizers()) touch_.recognizers.push_back(recognizer);
+    }
+  }
+  const auto view = touch_.view.lock();
+  if (!view) return;
+  const Touch touch{phase, location};
+  const Point translation{location.x - touch_.start.x, location.y - touch_.start.y};
+  switch (phase) {
+    case TouchPhase::Began:
+      for (const auto& recognizer : touch_.aliveRecognizers()) recognizer->touchesBegan();
+      view->touchesBegan(touch);
+      return;
+    case TouchPhase::Moved:
+      if (const auto dragger = touch_.dragger.lock()) {
+        dragger->dragMoved(translation);
+        return;
+      }
+      // A gesture recognized meanwhile (a long press) takes the touch from the view.
+      if (touch_.recognized()) {
+        touch_.cancelInView(touch);
+        return;
+      }
+      if (std::hypot(translation.x, translation.y) > dragSlop) {
+        // Too far for a press: the recognizers waiting for one fail.
+        for (const auto& recognizer : touch_.aliveRecognizers()) recognizer->touchesCancelled();
+        touch_.recognizers.clear();
+        for (auto candidate = view; candidate; candidate = candidate->superview()) {
+          if (!candidate->shouldBeginDrag(touch_.start, translation)) continue;
+          touch_.dragger = candidate;
+          touch_.cancelInView(touch);
+          candidate->dragMoved(translation);
+          return;
+        }
+      }
+      if (!touch_.viewCancelled) view->touchesMoved(touch);
+      return;
+    case TouchPhase::Ended:
+    case TouchPhase::Cancelled: {
+      // Over, whatever the calls below do.
+      TouchUnderWay ended = std::exchange(touch_, TouchUnderWay{});
+      if (const auto dragger = ended.dragger.lock()) {
+        dragger->dragEnded(translation);
+      } else if (phase == TouchPhase::Cancelled || ended.recognized()) {
+        ended.cancelInView(touch);
+      } else if (!ended.viewCancelled) {
+        view->touchesEnded(touch);
+      }
+      for (const auto& recognizer : ended.aliveRecognizers()) {
+        if (phase == TouchPhase::Ended) {
+          recognizer->touchesEnded();
+        } else {
+          recognizer->touchesCancelled();
+        }
+      }
+      return;
+    }
+  }
+}
+
+void Window::sendScrollWheel(Point location, Point delta) {
+  requireMainThread();
+  for (auto view = hitTest(location); view; view = view->superview()) {
+    const auto scrollView = std::dynamic_pointer_cast<ScrollView>(view);
+    if (scrollView && scrollView->scrollBy(delta)) return;
+  }
+}
+
+void Window::sendKey(const KeyPress& press) {
+  requireMainThread();
+  if (const auto responder = firstResponder()) responder->keyPressed(press);
 }
 
 void Window::scheduleLayoutPass() {

@@ -3,9 +3,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/RunLoop.h"
@@ -154,6 +158,88 @@ TEST(RunLoopTest, ThreadLoopsEndWithTheirThreads) {
     for (auto& thread : threads) thread.join();
   }
   EXPECT_EQ(RunLoop::liveCount(), liveBefore) << "run loops outlived their threads";
+}
+
+// A stand-in for a toolkit's event loop: it waits for its own events or a wake-up.
+class EventPumpStandIn : public RunLoop::EventPump {
+ public:
+  bool pumpEvents(TimeInterval timeout) override {
+    std::unique_lock lock(mutex_);
+    if (timeout > 0) {
+      waiting_ = true;
+      waitBegan_.notify_all();
+    }
+    wakeUp_.wait_for(lock, std::chrono::duration<double>(timeout), [this] { return woken_ || pending_ > 0; });
+    waiting_ = false;
+    woken_ = false;
+    const int handledNow = std::exchange(pending_, 0);
+    handled_ += handledNow;
+    return handledNow > 0;
+  }
+  void wakeUp() override {
+    const std::lock_guard lock(mutex_);
+    woken_ = true;
+    wakeUp_.notify_one();
+  }
+  void postEvent() {
+    const std::lock_guard lock(mutex_);
+    ++pending_;
+    wakeUp_.notify_one();
+  }
+  // Returns once the loop waits in the pump.
+  void awaitWait() {
+    std::unique_lock lock(mutex_);
+    waitBegan_.wait(lock, [this] { return waiting_; });
+  }
+  [[nodiscard]] int handled() {
+    const std::lock_guard lock(mutex_);
+    return handled_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wakeUp_;
+  std::condition_variable waitBegan_;
+  bool waiting_ = false;
+  int pending_ = 0;
+  int handled_ = 0;
+  bool woken_ = false;
+};
+
+TEST(RunLoopTest, WaitsThroughAnEventPumpWhichWorkFromAnyThreadWakes) {
+  auto pump = std::make_shared<EventPumpStandIn>();
+  RunLoop::main().setEventPump(pump);
+
+  std::thread poster([&pump] {
+    pump->awaitWait();
+    RunLoop::main().perform([] {});
+  });
+  // Far longer than the test may take: only the wake-up ends the pump's wait.
+  EXPECT_TRUE(RunLoop::main().runOnce(600));
+  poster.join();
+
+  std::thread eventSource([&pump] {
+    pump->awaitWait();
+    pump->postEvent();
+  });
+  EXPECT_TRUE(RunLoop::main().runOnce(600)) << "the pump's event counts as work";
+  eventSource.join();
+  EXPECT_EQ(pump->handled(), 1);
+
+  RunLoop::main().setEventPump(nullptr);
+}
+
+TEST(RunLoopTest, ObserversHearBeforeTheLoopWaitsOnceTheDueWorkRan) {
+  std::vector<std::string> order;
+  auto observation = RunLoop::main().addBeforeWaitingObserver([&] { order.push_back("before waiting"); });
+  RunLoop::main().perform([&] { order.push_back("task"); });
+
+  EXPECT_TRUE(runMainLoopUntil([&] { return order.size() >= 2; }));
+  EXPECT_EQ(order, (std::vector<std::string>{"task", "before waiting"}));
+
+  observation.cancel();
+  (void)RunLoop::main().runOnce(0.01);
+  EXPECT_EQ(order.size(), 2u) << "an ended observation was still told";
 }
 
 }  // namespace

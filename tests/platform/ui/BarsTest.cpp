@@ -138,7 +138,9 @@ TEST_F(NavigationBarsTest, NavigationBarShowsTheTopItemsViewsAtItsEdges) {
   EXPECT_EQ(back->frame(), Rect::make(8, 7, 100, 30)) << "keeps its size, centred on the bar";
   const auto right = std::dynamic_pointer_cast<platform::BarButton>(bar->rightItemView());
   ASSERT_TRUE(right);
-  EXPECT_EQ(right->frame(), Rect::make(323, 0, 44, 44));
+  const double width = right->preferredWidth();
+  EXPECT_GE(width, platform::BarButton::minimumWidth);
+  EXPECT_EQ(right->frame(), Rect::make(375 - 8 - width, 0, width, 44)) << "as wide as its title needs";
   right->tap();
   EXPECT_EQ(taps, 1);
 

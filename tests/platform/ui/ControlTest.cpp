@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/ui/Label.h"
+#include "platform/ui/Palette.h"
 #include "platform/ui/Switch.h"
 
 namespace {
@@ -29,6 +30,8 @@ TEST(ButtonTest, TitleOfTheCurrentStateFallsBackToTheNormalOne) {
   button->setEnabled(false);
   EXPECT_EQ(button->currentTitle(), "Off");
   EXPECT_EQ(button->titleLabel()->text(), "Off");
+  EXPECT_EQ(button->titleLabel()->textColor(), platform::palette::inactive) << "no colour set: greyed";
+  button->setEnabled(true);
   EXPECT_EQ(button->titleLabel()->textColor(), platform::View::systemTintColor()) << "no colour set: the tint";
 }
 

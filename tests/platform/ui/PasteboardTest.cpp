@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/runtime/NotificationCenter.h"
+
 namespace {
 
 using platform::Data;
@@ -51,6 +53,20 @@ TEST(Pasteboard, EverySetReplacesTheItemAndRaisesTheChangeCount) {
   EXPECT_EQ(pasteboard->url(), std::nullopt);
   EXPECT_EQ(pasteboard->dataForPasteboardType("public.png"), std::nullopt);
   EXPECT_EQ(pasteboard->changeCount(), 3) << "reading changes nothing";
+}
+
+TEST(Pasteboard, TellsOfEverySetWithThePasteboardAsObject) {
+  const auto general = Pasteboard::generalPasteboard();
+  const auto named = Pasteboard::withName("VexmoPasteboard", Pasteboard::Create::Yes);
+  int told = 0;
+  auto observation = platform::NotificationCenter::defaultCenter().addObserver(
+      Pasteboard::changedNotification, general.get(), [&](const platform::Notification&) { ++told; });
+
+  general->setString("a");
+  general->setString("a");
+  named->setString("b");
+
+  EXPECT_EQ(told, 2);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -17,13 +18,17 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
+#include "tests/support/MainLoop.h"
 
 namespace {
 
 using platform::IndexPath;
 using platform::MenuAction;
+using platform::Point;
 using platform::Rect;
+using platform::TouchPhase;
 using platform::TableView;
 using platform::TableViewCell;
 using Rows = std::vector<IndexPath>;
@@ -384,6 +389,92 @@ TEST(TableViewTest, TableWithoutDataSourceHasNoRows) {
   table->reloadData();
   EXPECT_EQ(table->numberOfSections(), 0u);
   EXPECT_TRUE(table->visibleCells().empty());
+}
+
+// What a person's touches reach through the window: the same path the display's mouse takes.
+struct TouchedTable : Table {
+  explicit TouchedTable(std::vector<std::vector<std::string>> sections) : Table(std::move(sections)) {
+    window->addSubview(table);
+    window->setHidden(false);
+  }
+
+  void tap(Point point) {
+    window->sendTouch(TouchPhase::Began, point);
+    window->sendTouch(TouchPhase::Ended, point);
+  }
+  void drag(Point from, Point to) {
+    window->sendTouch(TouchPhase::Began, from);
+    window->sendTouch(TouchPhase::Moved, Point{(from.x + to.x) / 2, (from.y + to.y) / 2});
+    window->sendTouch(TouchPhase::Moved, to);
+    window->sendTouch(TouchPhase::Ended, to);
+  }
+
+  std::shared_ptr<platform::Window> window = platform::make<platform::Window>(Rect::make(0, 0, 320, 480));
+};
+
+TEST(TableViewTouches, TapsSelectRowsOrTheirDetailButtonsAndDragsAndTheWheelScroll) {
+  TouchedTable rows({names(20)});
+  rows.model->accessory = platform::TableViewCellAccessoryType::DetailButton;
+  rows.table->reloadData();
+
+  rows.tap({100, 66});
+  rows.tap({300, 22});
+  EXPECT_EQ(rows.takeCalls(), (Calls{"select [0, 1]", "accessory [0, 0]"}));
+
+  rows.drag({100, 180}, {100, 92});
+  EXPECT_EQ(rows.table->contentOffset(), (Point{0, 88})) << "the content follows the finger";
+  EXPECT_TRUE(rows.takeCalls().empty()) << "a drag taps nothing";
+  rows.tap({100, 22});
+  EXPECT_EQ(rows.takeCalls(), (Calls{"deselect [0, 1]", "select [0, 2]"})) << "the row now under the finger";
+
+  rows.drag({100, 20}, {100, 400});
+  EXPECT_EQ(rows.table->contentOffset(), (Point{0, 0})) << "let go past the top, it springs back";
+  rows.window->sendScrollWheel({100, 100}, {0, 10000});
+  EXPECT_EQ(rows.table->contentOffset(), (Point{0, 20 * 44 - 200})) << "no further than the last row";
+}
+
+TEST(TableViewTouches, SwipeLeftShowsTheDeleteButtonWhoseTapDeletesTheRow) {
+  TouchedTable rows({names(3)});
+  rows.model->editable = true;
+
+  rows.drag({250, 66}, {150, 70});
+  ASSERT_EQ(rows.table->rowShowingDeleteConfirmation(), IndexPath({0, 1}));
+  rows.table->layoutIfNeeded();
+  rows.tap({100, 110});
+  EXPECT_EQ(rows.table->rowShowingDeleteConfirmation(), std::nullopt);
+  EXPECT_TRUE(rows.takeCalls().empty()) << "a tap elsewhere only hid the button";
+
+  rows.drag({250, 66}, {150, 70});
+  rows.table->layoutIfNeeded();
+  rows.tap({300, 66});
+  EXPECT_EQ(rows.takeCalls(), (Calls{"commit delete [0, 1]"}));
+}
+
+TEST(TableViewTouches, TouchHeldOnARowShowsItsMenuAndTapsNothing) {
+  platform::clock::useVirtualTime(platform::Date(0));
+  TouchedTable rows({names(5)});
+
+  rows.window->sendTouch(TouchPhase::Began, {100, 150});
+  platform::clock::advance(0.6);
+  testsupport::drainMainLoop();
+  rows.window->sendTouch(TouchPhase::Ended, {100, 150});
+
+  EXPECT_EQ(rows.table->menuActions(), std::vector<MenuAction>{MenuAction::Copy});
+  EXPECT_TRUE(rows.takeCalls().empty());
+}
+
+TEST(TableViewTouches, PullPastTheTopStartsTheRefreshControlAndSpringsBack) {
+  TouchedTable rows({names(3)});
+  auto refresh = platform::make<platform::RefreshControl>();
+  int pulls = 0;
+  refresh->addAction(platform::ControlEvent::ValueChanged, [&] { ++pulls; });
+  rows.table->setRefreshControl(refresh);
+
+  rows.drag({100, 50}, {100, 120});
+  EXPECT_EQ(pulls, 0) << "not far enough";
+  rows.drag({100, 50}, {100, 300});
+  EXPECT_EQ(pulls, 1);
+  EXPECT_EQ(rows.table->contentOffset(), (Point{0, 0}));
 }
 
 }  // namespace

@@ -1,0 +1,494 @@
+#include "platform/display/DesktopWindow.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "platform/base/Log.h"
+#include "platform/display/CanvasRenderer.h"
+#include "platform/display/GLibEventPump.h"
+#include "platform/display/GObjectPtr.h"
+#include "platform/media/RemoteControl.h"
+#include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/NotificationCenter.h"
+#include "platform/runtime/RunLoop.h"
+#include "platform/runtime/Subscription.h"
+#include "platform/runtime/ThreadRules.h"
+#include "platform/storage/Bundle.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/KeyPress.h"
+#include "platform/ui/LocalNotification.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
+// The widget the views are drawn in: it asks its host for its picture and tells it its size.
+G_DECLARE_FINAL_TYPE(VexmoCanvas, vexmo_canvas, VEXMO, CANVAS, GtkWidget)
+
+struct _VexmoCanvas {
+  GtkWidget parent_instance;
+  platform::DesktopWindow::Host* host;  // cleared before the host goes
+};
+
+G_DEFINE_TYPE(VexmoCanvas, vexmo_canvas, GTK_TYPE_WIDGET)
+
+namespace platform {
+
+using display_detail::GObjectPtr;
+
+namespace {
+
+// How long a banner stays, in seconds.
+constexpr TimeInterval bannerDuration = 4;
+
+std::string bundleName() {
+  const auto& info = Bundle::mainBundle().infoDictionary();
+  if (const auto found = info.find("BundleName"); found != info.end()) {
+    if (const auto* name = found->second.asString()) return *name;
+  }
+  return "Vexmo";
+}
+
+// A session bus is there when its address is given, or its socket is in the runtime folder;
+// otherwise GLib would try to start one.
+bool sessionBusIsThere() {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code ignored;
+  return runtime && std::filesystem::exists(std::filesystem::path(runtime) / "bus", ignored);
+}
+
+std::optional<Key> editingKey(guint keyval) {
+  switch (keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+      return Key::Return;
+    case GDK_KEY_BackSpace:
+      return Key::Backspace;
+    case GDK_KEY_Delete:
+    case GDK_KEY_KP_Delete:
+      return Key::Delete;
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left:
+      return Key::Left;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right:
+      return Key::Right;
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home:
+      return Key::Home;
+    case GDK_KEY_End:
+    case GDK_KEY_KP_End:
+      return Key::End;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The keyboard's media keys. Its play key toggles, as the desktop's own media controls do.
+std::optional<RemoteControl::MediaKey> mediaKey(guint keyval) {
+  switch (keyval) {
+    case GDK_KEY_AudioPlay:
+      return RemoteControl::MediaKey::PlayPause;
+    case GDK_KEY_AudioPause:
+      return RemoteControl::MediaKey::Pause;
+    case GDK_KEY_AudioStop:
+      return RemoteControl::MediaKey::Stop;
+    case GDK_KEY_AudioNext:
+      return RemoteControl::MediaKey::NextTrack;
+    case GDK_KEY_AudioPrev:
+      return RemoteControl::MediaKey::PreviousTrack;
+    case GDK_KEY_AudioRewind:
+      return RemoteControl::MediaKey::Rewind;
+    case GDK_KEY_AudioForward:
+      return RemoteControl::MediaKey::FastForward;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+struct DesktopWindow::Host {
+  struct Banner {
+    std::string title;
+    std::string body;
+  };
+
+  std::weak_ptr<DesktopWindow> owner;
+  std::shared_ptr<Window> window;
+  GtkWidget* toplevel = nullptr;  // GTK keeps toplevels; destroyed with the host
+  GtkWidget* canvas = nullptr;    // inside the toplevel
+  GObjectPtr<GtkIMContext> inputMethod;
+  Canvas shown;
+  bool animating = false;
+  guint tickCallback = 0;
+  Point dragStart;
+  Point pointer;  // where the pointer is over the window, for the wheel
+  Subscription beforeWaiting;
+  // The clipboard: the desktop's text goes into the general pasteboard and back.
+  GdkClipboard* clipboard = nullptr;
+  gulong clipboardChanged = 0;
+  Subscription pasteboardChanges;
+  bool takingDesktopText = false;
+  // Notifications.
+  GObjectPtr<GDBusConnection> sessionBus;
+  std::optional<Banner> banner;
+  unsigned bannerCount = 0;
+
+  void refresh();
+  void drawBanner(Canvas& canvas) const;
+  void resized(int width, int height);
+  void sendTouch(TouchPhase phase, double x, double y) { window->sendTouch(phase, Point{x, y}); }
+  bool keyPressed(guint keyval, GdkModifierType state);
+  void readDesktopClipboard();
+  void present(const LocalNotification& notification);
+  void showBanner(const std::string& body);
+};
+
+void DesktopWindow::Host::refresh() {
+  Canvas canvas;
+  window->drawHierarchy(canvas);
+  drawBanner(canvas);
+  animating = canvas.wantsNextFrame();
+  if (!(canvas == shown)) {
+    shown = std::move(canvas);
+    gtk_widget_queue_draw(this->canvas);
+  }
+  if (animating && tickCallback == 0) {
+    tickCallback = gtk_widget_add_tick_callback(
+        this->canvas,
+        [](GtkWidget* /*widget*/, GdkFrameClock* /*clock*/, gpointer data) -> gboolean {
+          auto* host = static_cast<Host*>(data);
+          host->refresh();
+          if (host->animating) return G_SOURCE_CONTINUE;
+          host->tickCallback = 0;
+          return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+  }
+}
+
+void DesktopWindow::Host::drawBanner(Canvas& canvas) const {
+  if (!banner) return;
+  const double width = std::min(window->bounds().width() - 16, 500.0);
+  const Rect area = Rect::make((window->bounds().width() - width) / 2, 8, width, 64);
+  canvas.fill(area, Color{0.12, 0.12, 0.12, 0.94}, 12);
+  const double left = area.origin.x + 14;
+  canvas.text(banner->title, Rect::make(left, area.origin.y + 8, width - 28, 22),
+              TextStyle{.font = Font::boldSystemFontOfSize(15), .color = Color::white()});
+  canvas.text(banner->body, Rect::make(left, area.origin.y + 32, width - 28, 24),
+              TextStyle{.font = Font::systemFontOfSize(15), .color = Color::white()});
+}
+
+void DesktopWindow::Host::resized(int width, int height) {
+  const Size size{static_cast<double>(width), static_cast<double>(height)};
+  if (window->frame().size == size) return;
+  Screen::mainScreen().setSize(size);
+  window->setFrame(Rect{window->frame().origin, size});
+  // Now, so that the frame being drawn already shows the new layout.
+  window->layoutIfNeeded();
+  refresh();
+}
+
+bool DesktopWindow::Host::keyPressed(guint keyval, GdkModifierType state) {
+  const bool shift = (state & GDK_SHIFT_MASK) != 0;
+  const bool control = (state & GDK_CONTROL_MASK) != 0;
+  if (const auto key = mediaKey(keyval)) {
+    RemoteControl::sharedInstance().handleMediaKey(*key, RemoteControl::KeyAction::Press);
+    return true;
+  }
+  if (const auto key = editingKey(keyval)) {
+    window->sendKey(KeyPress{.key = *key, .shift = shift, .control = control});
+    return true;
+  }
+  if (!control) return false;  // typed text comes through the input method
+  const gunichar letter = gdk_keyval_to_unicode(gdk_keyval_to_lower(keyval));
+  if (letter < 'a' || letter > 'z') return false;
+  window->sendKey(KeyPress{.text = std::string(1, static_cast<char>(letter)), .shift = shift, .control = true});
+  return true;
+}
+
+void DesktopWindow::Host::readDesktopClipboard() {
+  if (gdk_clipboard_is_local(clipboard)) return;
+  gdk_clipboard_read_text_async(
+      clipboard, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        const std::unique_ptr<std::weak_ptr<DesktopWindow>> owner(static_cast<std::weak_ptr<DesktopWindow>*>(data));
+        GError* error = nullptr;
+        char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, &error);
+        g_clear_error(&error);
+        const auto desktopWindow = owner->lock();
+        if (text && desktopWindow) {
+          Host& host = *desktopWindow->host_;
+          host.takingDesktopText = true;
+          Pasteboard::generalPasteboard()->setString(text);
+          host.takingDesktopText = false;
+        }
+        g_free(text);
+      },
+      new std::weak_ptr<DesktopWindow>(owner));
+}
+
+void DesktopWindow::Host::present(const LocalNotification& notification) {
+  if (!notification.alertBody || notification.alertBody->empty()) return;
+  if (!sessionBus) {
+    showBanner(*notification.alertBody);
+    return;
+  }
+  struct Call {
+    std::weak_ptr<DesktopWindow> owner;
+    std::string body;
+  };
+  const std::string title = bundleName();
+  GVariantBuilder hints;
+  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+  const gchar* const noActions[] = {nullptr};
+  g_dbus_connection_call(
+      sessionBus.get(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+      "org.freedesktop.Notifications", "Notify",
+      g_variant_new("(susss^asa{sv}i)", title.c_str(), 0u, "", title.c_str(), notification.alertBody->c_str(),
+                    noActions, &hints, -1),
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        const std::unique_ptr<Call> call(static_cast<Call*>(data));
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+        if (reply) {
+          g_variant_unref(reply);
+          return;
+        }
+        // No notification service on the bus: the window shows it instead.
+        log("desktop notification not shown (%s): showing a banner", error ? error->message : "no reason given");
+        g_clear_error(&error);
+        if (const auto owner = call->owner.lock()) owner->host_->showBanner(call->body);
+      },
+      new Call{owner, *notification.alertBody});
+}
+
+void DesktopWindow::Host::showBanner(const std::string& body) {
+  banner = Banner{bundleName(), body};
+  const unsigned shown = ++bannerCount;
+  DispatchQueue::main().after(bannerDuration, [weakOwner = owner, shown] {
+    const auto desktopWindow = weakOwner.lock();
+    // A later banner keeps its own time.
+    if (!desktopWindow || desktopWindow->host_->bannerCount != shown) return;
+    desktopWindow->host_->banner.reset();
+  });
+}
+
+namespace {
+
+using Host = DesktopWindow::Host;
+
+void onDragBegin(GtkGestureDrag* /*gesture*/, double x, double y, Host* host) {
+  host->dragStart = Point{x, y};
+  host->sendTouch(TouchPhase::Began, x, y);
+}
+
+void onDragUpdate(GtkGestureDrag* /*gesture*/, double dx, double dy, Host* host) {
+  host->sendTouch(TouchPhase::Moved, host->dragStart.x + dx, host->dragStart.y + dy);
+}
+
+void onDragEnd(GtkGestureDrag* /*gesture*/, double dx, double dy, Host* host) {
+  host->sendTouch(TouchPhase::Ended, host->dragStart.x + dx, host->dragStart.y + dy);
+}
+
+void onDragCancel(GtkGesture* /*gesture*/, GdkEventSequence* /*sequence*/, Host* host) {
+  host->sendTouch(TouchPhase::Cancelled, host->dragStart.x, host->dragStart.y);
+}
+
+void onPointerMotion(GtkEventControllerMotion* /*controller*/, double x, double y, Host* host) {
+  host->pointer = Point{x, y};
+}
+
+gboolean onScroll(GtkEventControllerScroll* controller, double dx, double dy, Host* host) {
+  // A wheel's notch moves as far as a few lines; a touchpad gives points already.
+  const double step = gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_WHEEL ? 40 : 1;
+  host->window->sendScrollWheel(host->pointer, Point{dx * step, dy * step});
+  return TRUE;
+}
+
+void onTextCommitted(GtkIMContext* /*context*/, char* text, Host* host) {
+  host->window->sendKey(KeyPress{.text = text});
+}
+
+gboolean onKeyPressed(GtkEventControllerKey* /*controller*/, guint keyval, guint /*keycode*/, GdkModifierType state,
+                      Host* host) {
+  return host->keyPressed(keyval, state);
+}
+
+// Rewind and fast forward seek for as long as they are held.
+void onKeyReleased(GtkEventControllerKey* /*controller*/, guint keyval, guint /*keycode*/,
+                   GdkModifierType /*state*/, Host* /*host*/) {
+  if (const auto key = mediaKey(keyval)) {
+    RemoteControl::sharedInstance().handleMediaKey(*key, RemoteControl::KeyAction::Release);
+  }
+}
+
+void onFocusEnter(GtkEventControllerFocus* /*controller*/, Host* host) {
+  gtk_im_context_focus_in(host->inputMethod.get());
+}
+
+void onFocusLeave(GtkEventControllerFocus* /*controller*/, Host* host) {
+  gtk_im_context_focus_out(host->inputMethod.get());
+}
+
+void onClipboardChanged(GdkClipboard* /*clipboard*/, Host* host) { host->readDesktopClipboard(); }
+
+gboolean onCloseRequest(GtkWindow* /*window*/, gpointer /*data*/) {
+  Application::sharedApplication().terminate();
+  return TRUE;
+}
+
+}  // namespace
+
+}  // namespace platform
+
+namespace {
+
+platform::DesktopWindow::Host* hostOf(GtkWidget* widget) { return VEXMO_CANVAS(widget)->host; }
+
+void vexmo_canvas_snapshot(GtkWidget* widget, GtkSnapshot* snapshot) {
+  if (auto* host = hostOf(widget)) platform::display_detail::CanvasRenderer::shared().append(snapshot, host->shown);
+}
+
+void vexmo_canvas_size_allocate(GtkWidget* widget, int width, int height, int /*baseline*/) {
+  if (auto* host = hostOf(widget)) host->resized(width, height);
+}
+
+// Small enough to resize freely, large enough for the bars.
+void vexmo_canvas_measure(GtkWidget* /*widget*/, GtkOrientation /*orientation*/, int /*forSize*/, int* minimum,
+                          int* natural, int* /*minimumBaseline*/, int* /*naturalBaseline*/) {
+  *minimum = *natural = 240;
+}
+
+}  // namespace
+
+static void vexmo_canvas_class_init(VexmoCanvasClass* canvasClass) {
+  GtkWidgetClass* widgetClass = GTK_WIDGET_CLASS(canvasClass);
+  widgetClass->snapshot = vexmo_canvas_snapshot;
+  widgetClass->size_allocate = vexmo_canvas_size_allocate;
+  widgetClass->measure = vexmo_canvas_measure;
+}
+
+static void vexmo_canvas_init(VexmoCanvas* canvas) {
+  canvas->host = nullptr;
+  gtk_widget_set_focusable(GTK_WIDGET(canvas), TRUE);
+}
+
+namespace platform {
+
+bool connectToDisplay(std::string& failure) {
+  requireMainThread();
+  static const bool connected = [] {
+    if (!gtk_init_check()) return false;
+    // GTK's events are handled on the main thread, in the main run loop's waits.
+    RunLoop::main().setEventPump(std::make_shared<display_detail::GLibEventPump>());
+    return true;
+  }();
+  if (connected) return true;
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  failure = !x11 && !wayland ? "neither DISPLAY nor WAYLAND_DISPLAY is set"
+                             : std::string("cannot open the display ") + (wayland ? wayland : x11);
+  return false;
+}
+
+std::shared_ptr<DesktopWindow> DesktopWindow::open(std::shared_ptr<Window> window) {
+  requireMainThread();
+  auto desktopWindow = std::make_shared<DesktopWindow>(PassKey{}, std::move(window));
+  Host& host = *desktopWindow->host_;
+  host.owner = desktopWindow;
+  const std::weak_ptr<DesktopWindow> weakOwner = desktopWindow;
+
+  host.beforeWaiting = RunLoop::main().addBeforeWaitingObserver([&host] { host.refresh(); });
+  host.pasteboardChanges = NotificationCenter::defaultCenter().addObserver(
+      Pasteboard::changedNotification, Pasteboard::generalPasteboard().get(), [&host](const Notification&) {
+        if (host.takingDesktopText) return;
+        if (const auto text = Pasteboard::generalPasteboard()->string()) gdk_clipboard_set_text(host.clipboard, text->c_str());
+      });
+  Application::sharedApplication().setLocalNotificationPresenter([weakOwner](const LocalNotification& notification) {
+    if (const auto owner = weakOwner.lock()) owner->host_->present(notification);
+  });
+  host.readDesktopClipboard();
+  host.refresh();
+  gtk_window_present(GTK_WINDOW(host.toplevel));
+  gtk_widget_grab_focus(host.canvas);
+  return desktopWindow;
+}
+
+DesktopWindow::DesktopWindow(PassKey, std::shared_ptr<Window> window) : host_(std::make_unique<Host>()) {
+  Host& host = *host_;
+  host.window = std::move(window);
+  const Size size = host.window->frame().size;
+
+  host.toplevel = gtk_window_new();
+  gtk_window_set_title(GTK_WINDOW(host.toplevel), bundleName().c_str());
+  gtk_window_set_default_size(GTK_WINDOW(host.toplevel), static_cast<int>(size.width),
+                              static_cast<int>(size.height));
+  g_signal_connect(host.toplevel, "close-request", G_CALLBACK(onCloseRequest), nullptr);
+  host.canvas = GTK_WIDGET(g_object_new(vexmo_canvas_get_type(), nullptr));
+  VEXMO_CANVAS(host.canvas)->host = &host;
+  gtk_window_set_child(GTK_WINDOW(host.toplevel), host.canvas);
+
+  // A finger on the screen: the first mouse button, or a touch.
+  GtkGesture* drag = gtk_gesture_drag_new();
+  g_signal_connect(drag, "drag-begin", G_CALLBACK(onDragBegin), &host);
+  g_signal_connect(drag, "drag-update", G_CALLBACK(onDragUpdate), &host);
+  g_signal_connect(drag, "drag-end", G_CALLBACK(onDragEnd), &host);
+  g_signal_connect(drag, "cancel", G_CALLBACK(onDragCancel), &host);
+  gtk_widget_add_controller(host.canvas, GTK_EVENT_CONTROLLER(drag));
+
+  // The wheel (and a touchpad's two fingers) scroll what is under the pointer.
+  GtkEventController* motion = gtk_event_controller_motion_new();
+  g_signal_connect(motion, "motion", G_CALLBACK(onPointerMotion), &host);
+  gtk_widget_add_controller(host.canvas, motion);
+  GtkEventController* scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
+  g_signal_connect(scroll, "scroll", G_CALLBACK(onScroll), &host);
+  gtk_widget_add_controller(host.canvas, scroll);
+
+  // Typed text comes through the input method (compose keys, dead keys); editing keys,
+  // media keys and Control shortcuts come as they are.
+  host.inputMethod.reset(gtk_im_multicontext_new());
+  gtk_im_context_set_client_widget(host.inputMethod.get(), host.canvas);
+  g_signal_connect(host.inputMethod.get(), "commit", G_CALLBACK(onTextCommitted), &host);
+  GtkEventController* keys = gtk_event_controller_key_new();
+  gtk_event_controller_key_set_im_context(GTK_EVENT_CONTROLLER_KEY(keys), host.inputMethod.get());
+  g_signal_connect(keys, "key-pressed", G_CALLBACK(onKeyPressed), &host);
+  g_signal_connect(keys, "key-released", G_CALLBACK(onKeyReleased), &host);
+  gtk_widget_add_controller(host.canvas, keys);
+  GtkEventController* focus = gtk_event_controller_focus_new();
+  g_signal_connect(focus, "enter", G_CALLBACK(onFocusEnter), &host);
+  g_signal_connect(focus, "leave", G_CALLBACK(onFocusLeave), &host);
+  gtk_widget_add_controller(host.canvas, focus);
+
+  host.clipboard = gdk_display_get_clipboard(gdk_display_get_default());
+  host.clipboardChanged = g_signal_connect(host.clipboard, "changed", G_CALLBACK(onClipboardChanged), &host);
+  if (sessionBusIsThere()) {
+    GError* error = nullptr;
+    host.sessionBus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+    if (!host.sessionBus) log("no session bus (%s): notifications show as banners", error->message);
+    g_clear_error(&error);
+  }
+}
+
+DesktopWindow::~DesktopWindow() {
+  requireMainThread();
+  Host& host = *host_;
+  host.beforeWaiting.cancel();
+  host.pasteboardChanges.cancel();
+  Application::sharedApplication().setLocalNotificationPresenter(nullptr);
+  g_signal_handler_disconnect(host.clipboard, host.clipboardChanged);
+  g_signal_handlers_disconnect_by_data(host.inputMethod.get(), &host);
+  if (host.tickCallback != 0) gtk_widget_remove_tick_callback(host.canvas, host.tickCallback);
+  VEXMO_CANVAS(host.canvas)->host = nullptr;
+  gtk_window_destroy(GTK_WINDOW(host.toplevel));
+}
+
+const Canvas& DesktopWindow::shownCanvas() const { return host_->shown; }
+
+}  // namespace platform

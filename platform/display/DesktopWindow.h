@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/Canvas.h"
+
+namespace platform {
+
+class Window;
+
+// Connects GTK to the desktop's display (X11 or Wayland), once per process; later calls
+// answer as the first did. False when there is none, with the reason in `failure`. Call it
+// on the main thread, after the process's signal mask is set (GTK starts threads).
+[[nodiscard]] bool connectToDisplay(std::string& failure);
+
+// The desktop window that shows a platform window. It draws the window's views whenever what
+// they draw changes, no more often than the desktop shows frames; it hands the mouse (its
+// first button held is a finger on the screen), the wheel and the keyboard to the window as
+// touches, scrolling and keys (the media keys to the remote control), keeps the general
+// pasteboard's text and the desktop's clipboard alike, and shows delivered notifications as
+// desktop notifications where a session bus offers them, else as a banner across its top. A
+// new size goes to the screen and the window, as a rotation would; closing it terminates
+// the application. From its opening, the main run loop runs GLib's main context. Main
+// thread only; it shows until it is destroyed.
+class DesktopWindow : public std::enable_shared_from_this<DesktopWindow> {
+ public:
+  // After connectToDisplay(). The desktop window takes the platform window's size and the
+  // bundle's name as its title.
+  [[nodiscard]] static std::shared_ptr<DesktopWindow> open(std::shared_ptr<Window> window);
+  ~DesktopWindow();
+  DesktopWindow(const DesktopWindow&) = delete;
+  DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+  // What it shows, or will show at its next frame.
+  [[nodiscard]] const Canvas& shownCanvas() const;
+
+  // The GTK side, private to the .cpp.
+  struct Host;
+
+ private:
+  struct PassKey {};
+
+ public:
+  DesktopWindow(PassKey, std::shared_ptr<Window> window);
+
+ private:
+  std::unique_ptr<Host> host_;
+};
+
+}  // namespace platform

@@ -1,0 +1,98 @@
+#include "tests/support/Pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "tests/support/MainLoop.h"
+#include "tests/support/VirtualDisplay.h"
+
+namespace testsupport {
+
+Pixel pixelAt(const platform::Bitmap& picture, platform::Point point) {
+  const auto x = static_cast<std::size_t>(point.x);
+  const auto y = static_cast<std::size_t>(point.y);
+  if (x >= picture.width || y >= picture.height) return {};
+  const std::uint8_t* pixel = &picture.pixels[(y * picture.width + x) * 4];
+  return Pixel{pixel[0], pixel[1], pixel[2], pixel[3]};
+}
+
+bool shows(const Pixel& pixel, platform::Color color, int tolerance) {
+  const auto near = [tolerance](int channel, double expected) {
+    return std::abs(channel - static_cast<int>(std::lround(expected * 255))) <= tolerance;
+  };
+  return pixel.alpha == 255 && near(pixel.red, color.red) && near(pixel.green, color.green) &&
+         near(pixel.blue, color.blue);
+}
+
+int inkPixelsIn(const platform::Bitmap& picture, platform::Rect area) {
+  int ink = 0;
+  for (double y = area.origin.y; y < area.origin.y + area.height(); ++y) {
+    for (double x = area.origin.x; x < area.origin.x + area.width(); ++x) {
+      const Pixel pixel = pixelAt(picture, platform::Point{x, y});
+      if (pixel.alpha > 128 && pixel.red + pixel.green + pixel.blue < 3 * 180) ++ink;
+    }
+  }
+  return ink;
+}
+
+int tintedPixelsIn(const platform::Bitmap& picture, platform::Rect area) {
+  int tinted = 0;
+  for (double y = area.origin.y; y < area.origin.y + area.height(); ++y) {
+    for (double x = area.origin.x; x < area.origin.x + area.width(); ++x) {
+      const Pixel pixel = pixelAt(picture, platform::Point{x, y});
+      if (pixel.blue > 200 && pixel.red < 120 && pixel.green < 190) ++tinted;
+    }
+  }
+  return tinted;
+}
+
+std::string describe(const Pixel& pixel) {
+  return std::to_string(pixel.red) + " " + std::to_string(pixel.green) + " " + std::to_string(pixel.blue) + " " +
+         std::to_string(pixel.alpha);
+}
+
+namespace {
+
+std::filesystem::path keptPicture(const std::string& name) {
+  const auto folder = std::filesystem::current_path() / "renders";
+  std::filesystem::create_directories(folder);
+  return folder / (name + ".png");
+}
+
+}  // namespace
+
+std::optional<platform::Bitmap> screenshot(const std::string& windowId, const std::string& name) {
+  const auto path = keptPicture(name);
+  if (!captureWindow(windowId, path.string())) return std::nullopt;
+  std::ifstream file(path, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  return platform::decodeImage(bytes);
+}
+
+bool screenShows(const std::string& windowId, const std::string& name,
+                 const std::function<bool(const platform::Bitmap&)>& check, double timeout) {
+  auto nextShot = std::chrono::steady_clock::now();
+  return runMainLoopUntil(
+      [&] {
+        if (std::chrono::steady_clock::now() < nextShot) return false;
+        const auto shot = screenshot(windowId, name);
+        nextShot = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        return shot && check(*shot);
+      },
+      timeout);
+}
+
+void keep(const platform::Bitmap& picture, const std::string& name) {
+  const auto png = platform::encodePNG(picture);
+  ASSERT_TRUE(png) << name;
+  std::ofstream file(keptPicture(name), std::ios::binary);
+  file.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+  ASSERT_TRUE(file.good()) << name;
+}
+
+}  // namespace testsupport
