@@ -1,0 +1,30 @@
+#include "media/KLTrackTableViewCell.h"
+
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+
+KLTrackTableViewCell::KLTrackTableViewCell(platform::MakeKey key, platform::TableViewCellStyle style,
+                                           std::optional<std::string> reuseIdentifier)
+    : TableViewCell(key, style, std::move(reuseIdentifier)) {
+  setBackgroundColor(platform::Color::clear());
+  imageView()->setContentMode(platform::ContentMode::ScaleAspectFit);
+  imageView()->setImage(platform::Image::imageNamed("noAtwork.png"));
+}
+
+void KLTrackTableViewCell::prepareForReuse() {
+  TableViewCell::prepareForReuse();
+  textLabel()->setText("");
+  if (const auto detail = detailTextLabel()) detail->setText("");
+}
+
+void KLTrackTableViewCell::layoutSubviews() {
+  TableViewCell::layoutSubviews();
+  imageView()->setFrame(platform::Rect::make(5, 1, 47.5, 48));
+  for (const auto& label : {textLabel(), detailTextLabel()}) {
+    if (!label) continue;
+    auto frame = label->frame();
+    frame.origin.x = 64;
+    label->setFrame(frame);
+  }
+}
