@@ -144,9 +144,13 @@ class PlaylistsTabTest : public testsupport::MusicQueueTest {
     return playlist;
   }
 
+  [[nodiscard]] std::string pathOf(const std::string& relative) const {
+    return platform::path::appendingPathComponent(downloads, relative);
+  }
+
   // A media fixture copied to `relative` below the downloads folder (its folders made).
   [[nodiscard]] std::string userFile(testsupport::MediaFixture fixture, const std::string& relative) {
-    const std::string path = platform::path::appendingPathComponent(downloads, relative);
+    const std::string path = pathOf(relative);
     const std::string folder = platform::path::deletingLastPathComponent(path);
     if (!platform::files::fileExistsAtPath(folder)) {
       EXPECT_TRUE(platform::files::createDirectoryAtPath(folder, platform::files::IntermediateDirectories::Create))
