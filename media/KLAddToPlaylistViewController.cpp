@@ -131,7 +131,7 @@ std::size_t KLAddToPlaylistViewController::numberOfRowsInSection(platform::Table
 std::shared_ptr<platform::TableViewCell> KLAddToPlaylistViewController::cellForRowAtIndexPath(
     platform::TableView& tableView, const platform::IndexPath& indexPath) {
   auto cell = std::dynamic_pointer_cast<KLTrackTableViewCell>(tableView.dequeueReusableCellWithIdentifier(cellIdentifier));
-  if (!cell) cell = platform::make<KLTrackTableViewCell>(platform::TableViewCellStyle::Subtitle, cellIdentifier);
+  if (!cell) cell = KLTrackTableViewCell::makeCell(cellIdentifier);
   KLPlaylistsViewController::configureCell(*cell, *playlists_.at(indexPath.row));
   cell->setAccessoryType(static_cast<std::int64_t>(indexPath.row) == selectedIndex_
                              ? platform::TableViewCellAccessoryType::Checkmark

@@ -89,7 +89,7 @@ std::size_t KLPlaylistViewController::numberOfRowsInSection(platform::TableView&
 std::shared_ptr<platform::TableViewCell> KLPlaylistViewController::cellForRowAtIndexPath(
     platform::TableView& tableView, const platform::IndexPath& indexPath) {
   auto cell = std::dynamic_pointer_cast<KLTrackTableViewCell>(tableView.dequeueReusableCellWithIdentifier(cellIdentifier));
-  if (!cell) cell = platform::make<KLTrackTableViewCell>(platform::TableViewCellStyle::Subtitle, cellIdentifier);
+  if (!cell) cell = KLTrackTableViewCell::makeCell(cellIdentifier);
   const auto track = playlist_->files().objectAtIndex(indexPath.row);
   cell->textLabel()->setText(KLMusicPlaylistManager::displayTitle(*track, KLMusicPlaylistManager::VideoTitle::Tag));
   cell->detailTextLabel()->setText(track->audioArtist().value_or(""));

@@ -159,7 +159,7 @@ std::shared_ptr<platform::TableViewCell> KLPlaylistsViewController::cellForRowAt
     platform::TableView& tableView, const platform::IndexPath& indexPath) {
   auto cell = std::dynamic_pointer_cast<KLTrackTableViewCell>(tableView.dequeueReusableCellWithIdentifier(cellIdentifier));
   if (!cell) {
-    cell = platform::make<KLTrackTableViewCell>(platform::TableViewCellStyle::Subtitle, cellIdentifier);
+    cell = KLTrackTableViewCell::makeCell(cellIdentifier);
     cell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
   }
   configureCell(*cell, *playlists_.at(indexPath.row));

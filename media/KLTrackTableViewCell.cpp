@@ -4,9 +4,14 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
-KLTrackTableViewCell::KLTrackTableViewCell(platform::MakeKey key, platform::TableViewCellStyle style,
-                                           std::optional<std::string> reuseIdentifier)
-    : TableViewCell(key, style, std::move(reuseIdentifier)) {
+std::shared_ptr<KLTrackTableViewCell> KLTrackTableViewCell::makeCell(std::string reuseIdentifier) {
+  // Set up once made: the cell's own views need it to be shared already.
+  auto cell = platform::make<KLTrackTableViewCell>(platform::TableViewCellStyle::Subtitle, std::move(reuseIdentifier));
+  cell->setUp();
+  return cell;
+}
+
+void KLTrackTableViewCell::setUp() {
   setBackgroundColor(platform::Color::clear());
   imageView()->setContentMode(platform::ContentMode::ScaleAspectFit);
   imageView()->setImage(platform::Image::imageNamed("noAtwork.png"));

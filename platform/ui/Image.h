@@ -27,6 +27,10 @@ class Image {
   [[nodiscard]] const std::string& path() const { return path_; }
   [[nodiscard]] Size size() const { return size_; }
   [[nodiscard]] RenderingMode renderingMode() const { return renderingMode_; }
+  // The edges kept as they are when the picture is stretched; none: stretched whole.
+  [[nodiscard]] EdgeInsets capInsets() const { return capInsets_; }
+  // The same picture, stretched between `capInsets`.
+  [[nodiscard]] std::shared_ptr<Image> resizableImageWithCapInsets(EdgeInsets capInsets) const;
   // The same picture, drawn as `mode` says.
   [[nodiscard]] std::shared_ptr<Image> imageWithRenderingMode(RenderingMode mode) const;
 
@@ -35,6 +39,7 @@ class Image {
   std::string path_;
   Size size_;
   RenderingMode renderingMode_ = RenderingMode::Automatic;
+  EdgeInsets capInsets_;
 };
 
 }  // namespace platform

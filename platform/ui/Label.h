@@ -28,6 +28,10 @@ class Label : public View {
   [[nodiscard]] LineBreakMode lineBreakMode() const { return lineBreakMode_; }
   void setLineBreakMode(LineBreakMode mode);
 
+  // Whether the font shrinks for a text too wide for the label; false by default.
+  [[nodiscard]] bool adjustsFontSizeToFitWidth() const { return adjustsFontSizeToFitWidth_; }
+  void setAdjustsFontSizeToFitWidth(bool adjusts) { adjustsFontSizeToFitWidth_ = adjusts; }
+
   // The text.
   [[nodiscard]] std::string contentDescription() const override { return text_; }
 
@@ -37,6 +41,7 @@ class Label : public View {
   Color textColor_ = Color::black();
   TextAlignment textAlignment_ = TextAlignment::Left;
   LineBreakMode lineBreakMode_ = LineBreakMode::TruncatingTail;
+  bool adjustsFontSizeToFitWidth_ = false;
 };
 
 }  // namespace platform
