@@ -157,6 +157,11 @@ TEST_F(KLAddToPlaylistViewControllerTest, OneFileInTwoPlaylistsHasARecordInEach)
 
   const auto one = first->files().objectAtIndex(0);
   const auto other = second->files().objectAtIndex(0);
+  // Each record gets a cover image of its own, written after the add.
+  ASSERT_TRUE(testsupport::runMainLoopUntil([&] {
+    return !one->audioArtworkRelativePath().value_or("").empty() && !other->audioArtworkRelativePath().value_or("").empty();
+  }));
+  EXPECT_NE(one->audioArtworkRelativePath(), other->audioArtworkRelativePath());
   EXPECT_NE(one->uniqueKey(), other->uniqueKey());
   EXPECT_EQ(one->relativePath(), other->relativePath());
   EXPECT_EQ(one->status(), KLFile::statusPresent);
