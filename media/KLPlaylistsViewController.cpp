@@ -53,7 +53,6 @@ void KLPlaylistsViewController::viewDidLoad() {
   setTitle("Playlists");
   view()->setBackgroundColor(platform::Color::white());
   const auto table = tableView();
-  table->setTableFooterView(platform::make<platform::View>());
   navigationItem()->setLeftBarButtonItem(platform::BarButtonItem::withSystemItem(
       platform::BarButtonSystemItem::Add,
       weakAction<KLPlaylistsViewController>(*this, &KLPlaylistsViewController::showNewPlaylistAlert)));
