@@ -155,10 +155,17 @@ KLFileManager& KLFileManager::sharedInstance() {
   return *instance;
 }
 
-std::shared_ptr<KLFile> KLFileManager::createFileAtPath(const std::string& filePath) {
+std::optional<std::string> KLFileManager::relativePathOfFile(const std::string& filePath) {
   const std::string downloads = KLHelper::downloadsDirectory();
   const std::string standardPath = path::standardized(filePath);
-  if (!standardPath.starts_with(downloads + "/") || !isInsideDownloadsFolder(standardPath)) return nullptr;
+  if (!standardPath.starts_with(downloads + "/")) return std::nullopt;
+  return standardPath.substr(downloads.size());
+}
+
+std::shared_ptr<KLFile> KLFileManager::createFileAtPath(const std::string& filePath) {
+  const std::string standardPath = path::standardized(filePath);
+  const auto relativePath = relativePathOfFile(standardPath);
+  if (!relativePath || !isInsideDownloadsFolder(standardPath)) return nullptr;
 
   auto record = std::make_shared<KLFile>();
   const std::string key = platform::UUID().UUIDString();
@@ -166,7 +173,7 @@ std::shared_ptr<KLFile> KLFileManager::createFileAtPath(const std::string& fileP
   record->setRemotePath("");
   record->setFile(path::deletingPathExtension(path::lastPathComponent(standardPath)));
   record->setExtension(path::pathExtension(standardPath));
-  record->setRelativePath(standardPath.substr(downloads.size()));
+  record->setRelativePath(*relativePath);
   record->setStatus(KLFile::statusPresent);
 
   const KLAudioFile audio(platform::URL::fileURLWithPath(record->localPath()));

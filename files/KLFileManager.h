@@ -31,6 +31,11 @@ class KLFileManager {
   // or "..", at most 255 bytes).
   [[nodiscard]] static bool isSinglePathComponent(std::string_view name);
 
+  // The path below the downloads folder with its leading "/" ("/Music/a.mp3"): the downloads
+  // folder's path taken once off the front of the standardized path. None for a path that
+  // does not start inside the downloads folder.
+  [[nodiscard]] static std::optional<std::string> relativePathOfFile(const std::string& path);
+
   // Stores a new record (status 0) for an existing file below the downloads folder, with the
   // file's audio metadata, and answers it at once; the cover image is written, and the
   // record's audioArtworkRelativePath set, later on the global queue, unless the record has

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "media/KLAudioPlayerTableViewCell.h"
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/media/PlayerItem.h"
+#include "platform/ui/Button.h"
 #include "platform/runtime/ThreadRules.h"
 
 namespace {
@@ -99,8 +101,15 @@ void KLAudioPlayerController::setSelectedIndex(std::uint64_t index) {
   if (index >= count) return;
   selectedIndex_ = index;
   if (player_) player_->setVolume(1);
-  setTitle(platform::format("%llu of %llu", static_cast<unsigned long long>(index + 1),
-                            static_cast<unsigned long long>(count)));
+  if (songTableView_) {
+    for (const auto& cell : songTableView_->visibleCells()) {
+      if (const auto row = std::dynamic_pointer_cast<KLAudioPlayerTableViewCell>(cell)) row->setIsSelectedIndex(false);
+    }
+    const auto selectedRow = std::dynamic_pointer_cast<KLAudioPlayerTableViewCell>(
+        songTableView_->cellForRowAtIndexPath({0, static_cast<std::size_t>(index)}));
+    if (selectedRow) selectedRow->setIsSelectedIndex(true);
+  }
+  setTitle(positionText());
   playItemAtIndex(index);
   updateViewForPlayerInfo();
   updateViewForPlayerState();
@@ -175,6 +184,10 @@ bool KLAudioPlayerController::canGoToNextTrack() {
 void KLAudioPlayerController::toggleShuffle() {
   platform::requireMainThread();
   shuffle_ = !shuffle_;
+  if (shuffleButton_) {
+    shuffleButton_->setImage(platform::Image::imageNamed(shuffle_ ? "player-shuffle-on" : "player-shuffle-off"),
+                             platform::ControlState::Normal);
+  }
   updateViewForPlayerInfo();
   updateViewForPlayerState();
 }
@@ -185,6 +198,10 @@ void KLAudioPlayerController::toggleRepeat() {
   const bool wasNone = !repeatOne_ && !repeatAll_;
   repeatAll_ = wasNone;
   repeatOne_ = wasAll;
+  if (repeatButton_) {
+    const char* image = repeatAll_ ? "player-repeat-all" : repeatOne_ ? "player-repeat-one" : "player-repeat-none";
+    repeatButton_->setImage(platform::Image::imageNamed(image), platform::ControlState::Normal);
+  }
   updateViewForPlayerInfo();
   updateViewForPlayerState();
 }
@@ -232,14 +249,6 @@ void KLAudioPlayerController::playerItemDidStartPlaying(const platform::Notifica
   platform::log("%s: %s", __func__, notification.name.c_str());
   updateViewForPlayerInfo();
   updateViewForPlayerState();
-}
-
-void KLAudioPlayerController::syncScrubber() {
-  if (selectedIndex_ >= count()) return;
-  const platform::MediaTime duration = playerItemDuration();
-  // FIXME: the screen's scrubber and elapsed label follow here once the screen is built.
-  if (!duration.isValid() || duration.seconds() <= 0) return;
-  updateNowPlayingInfoPlaybackTime();
 }
 
 platform::MediaTime KLAudioPlayerController::playerItemDuration() const {

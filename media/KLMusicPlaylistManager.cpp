@@ -147,13 +147,15 @@ void KLMusicPlaylistManager::playTrackAtIndex(std::uint64_t index) {
   audioPlayer_->setSelectedIndex(index);
 }
 
-std::string KLMusicPlaylistManager::displayTitle(const KLFile& record) {
+std::string KLMusicPlaylistManager::displayTitle(const KLFile& record, VideoTitle videoTitle) {
   std::string text = record.audioTitle().value_or("");
   std::ranges::replace(text, '+', ' ');
   const auto decoded = removingPercentEncoding(text);
   const std::string title = decoded ? withoutExtension(*decoded, record.extension().value_or("")) : "";
+  if (characterCount(title) < 2) return record.file().value_or("");
+  if (videoTitle == VideoTitle::Tag) return title;
   const auto type = KLFileType::fileTypeForFilePath(record.localPath());
-  if ((type && type->isVideo()) || characterCount(title) < 2) return record.file().value_or("");
+  if (type && type->isVideo()) return record.file().value_or("");
   return title;
 }
 

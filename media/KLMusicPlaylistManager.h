@@ -37,10 +37,14 @@ class KLMusicPlaylistManager final : public KLAudioPlayerDataSource, public KLAu
   // Selects and plays the track; an index at or past the count is ignored.
   void playTrackAtIndex(std::uint64_t index);
 
+  // Whether a video is shown by its file name (the player) or like any track (its playlist).
+  enum class VideoTitle { FileName, Tag };
+
   // The name a track is shown with: its title tag with "+" read as a space and percent
   // escapes decoded, less the record's own extension (in any case); the file name instead
-  // for a video, and for a title that is malformed or shorter than 2 characters.
-  [[nodiscard]] static std::string displayTitle(const KLFile& record);
+  // for a title that is malformed or shorter than 2 characters, and for a video unless
+  // `videoTitle` says Tag.
+  [[nodiscard]] static std::string displayTitle(const KLFile& record, VideoTitle videoTitle = VideoTitle::FileName);
 
   std::int64_t numberOfTracksInPlayer(KLAudioPlayerController& player) override;
   std::string titleForTrack(KLAudioPlayerController& player, std::uint64_t index) override;

@@ -382,6 +382,60 @@ def no_artwork_placeholder(size=300):
     return canvas
 
 
+def playlist_icon(size=64):
+    canvas = Canvas(size, size)
+    canvas.fill(box(0, 0, size, size, 10), vertical_gradient(hex_colour("#8E6FD1"), hex_colour("#4B3A7A"), size))
+    canvas.fill(lines_between([16, 24, 32], 10, 34), hex_colour("#FFFFFF", 0.85))
+    canvas.fill(note_sign(0.55, 28, 26), WHITE)
+    return canvas
+
+
+# The audio player's controls.
+
+PLAYER_BLUE = hex_colour("#007AFF")
+PLAYER_GREY = hex_colour("#9A9EA6")
+
+
+def playlist_toggle():
+    canvas = Canvas(30, 30)
+    for y in (8, 15, 22):
+        canvas.fill(circle(6, y, 2), PLAYER_BLUE)
+        canvas.fill(capsule(11, y, 26, y, 2.4), PLAYER_BLUE)
+    return canvas
+
+
+def shuffle_glyph(colour):
+    canvas = Canvas(30, 30)
+    canvas.fill(union(capsule(4, 9, 11, 9, 2.4), capsule(11, 9, 19, 21, 2.4), capsule(19, 21, 23, 21, 2.4),
+                      capsule(4, 21, 11, 21, 2.4), capsule(11, 21, 19, 9, 2.4), capsule(19, 9, 23, 9, 2.4)), colour)
+    for y in (9, 21):
+        canvas.fill(polygon([(22, y - 4.5), (28, y), (22, y + 4.5)]), colour)
+    return canvas
+
+
+def repeat_glyph(colour, one=False):
+    canvas = Canvas(30, 30)
+    loop = minus(box(4, 7, 26, 23, 6), box(6.4, 9.4, 23.6, 20.6, 4))
+    canvas.fill(minus(loop, box(11, 4, 16, 12)), colour)
+    canvas.fill(polygon([(11, 3), (17, 8.2), (11, 13.4)]), colour)
+    if one:
+        canvas.fill(box(13.8, 11.5, 16.2, 19.5), colour)
+    return canvas
+
+
+def track_piece(width, height, colour):
+    canvas = Canvas(width, height)
+    canvas.fill(box(0, 0, width, height, min(width, height) / 2), colour)
+    return canvas
+
+
+def thumb():
+    canvas = Canvas(16, 16)
+    canvas.fill(circle(8, 8, 7), hex_colour("#000000", 0.15))
+    canvas.fill(circle(8, 8, 6.2), WHITE)
+    return canvas
+
+
 # Bar glyphs: black shapes on clear, for the toolkit to tint.
 
 TEMPLATE = (0.0, 0.0, 0.0, 1.0)
@@ -467,6 +521,19 @@ def main():
     pictures[IMAGES / "LockLogo.png"] = lock_logo()
     pictures[IMAGES / "TouchIDIcon.png"] = touch_id_icon()
     pictures[IMAGES / "PasscodeIcon.png"] = passcode_icon()
+    pictures[IMAGES / "PlaylistIcon.png"] = playlist_icon()
+    pictures[IMAGES / "noAtwork.png"] = no_artwork_placeholder(96)
+    pictures[IMAGES / "player-playlist.png"] = playlist_toggle()
+    pictures[IMAGES / "player-shuffle-on.png"] = shuffle_glyph(PLAYER_BLUE)
+    pictures[IMAGES / "player-shuffle-off.png"] = shuffle_glyph(PLAYER_GREY)
+    pictures[IMAGES / "player-repeat-none.png"] = repeat_glyph(PLAYER_GREY)
+    pictures[IMAGES / "player-repeat-all.png"] = repeat_glyph(PLAYER_BLUE)
+    pictures[IMAGES / "player-repeat-one.png"] = repeat_glyph(PLAYER_BLUE, one=True)
+    pictures[IMAGES / "player_volumeslider_min.png"] = track_piece(4, 4, PLAYER_BLUE)
+    pictures[IMAGES / "player_volumeslider_max.png"] = track_piece(4, 4, PLAYER_GREY)
+    pictures[IMAGES / "player_progress_min.png"] = track_piece(6, 4, PLAYER_BLUE)
+    pictures[IMAGES / "player_progress_max.png"] = track_piece(6, 4, PLAYER_GREY)
+    pictures[IMAGES / "player_progress_thumb.png"] = thumb()
 
     ICON_BUNDLE.mkdir(parents=True, exist_ok=True)
     for path, canvas in pictures.items():

@@ -1,5 +1,7 @@
 #include "platform/media/Player.h"
 
+#include "platform/media/VolumeView.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -8,6 +10,7 @@
 #include "platform/media/KeyValueObserving.h"
 #include "platform/media/PlaybackActivity.h"
 #include "platform/media/PlaybackEngine.h"
+#include "platform/media/VolumeView.h"
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/ThreadRules.h"
@@ -50,7 +53,13 @@ Player::Player(MakeKey) : engineEvents_(std::make_unique<EngineEvents>(*this)) {
   requireMainThread();
   Error error;
   engine_ = media_detail::makePlaybackEngine(*engineEvents_, error);
-  if (engine_) return;
+  if (engine_) {
+    // The block reaches this player through `this`: the subscription ends with it.
+    outputVolumeObservation_ = NotificationCenter::defaultCenter().addObserver(
+        outputVolumeDidChangeNotification, nullptr, [this](const Notification&) { applyVolume(); });
+    applyVolume();
+    return;
+  }
   log("Player cannot play: %s", error.localizedDescription().c_str());
   error_ = error;
   status_.set(static_cast<std::int64_t>(PlayerStatus::Failed));
@@ -98,7 +107,11 @@ void Player::setRate(float rate) {
 void Player::setVolume(float volume) {
   requireMainThread();
   volume_ = std::clamp(volume, 0.0F, 1.0F);
-  if (engine_) engine_->setVolume(volume_);
+  applyVolume();
+}
+
+void Player::applyVolume() {
+  if (engine_) engine_->setVolume(volume_ * outputVolume());
 }
 
 MediaTime Player::currentTime() const {

@@ -123,6 +123,8 @@ class Player : public std::enable_shared_from_this<Player> {
   void schedule(const std::shared_ptr<BoundaryObserver>& observer, TimeInterval shortestWait = 0);
   void callPeriodicObservers();
   void updatePlayingActivity();
+  // The engine plays at this player's volume under the app's output volume.
+  void applyVolume();
 
   ObservedProperty<std::int64_t> status_{static_cast<std::int64_t>(PlayerStatus::Unknown)};
   std::optional<Error> error_;
@@ -139,6 +141,7 @@ class Player : public std::enable_shared_from_this<Player> {
   std::vector<std::shared_ptr<PeriodicObserver>> periodicObservers_;
   std::vector<std::shared_ptr<BoundaryObserver>> boundaryObservers_;
   std::unique_ptr<EngineEvents> engineEvents_;
+  Subscription outputVolumeObservation_;
   // Last, so that it goes first: nothing it reports can reach a player being destroyed.
   std::unique_ptr<media_detail::PlaybackEngine> engine_;
 };

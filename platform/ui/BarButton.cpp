@@ -55,6 +55,7 @@ void drawGlyph(Canvas& canvas, BarButtonSystemItem item, Point middle, Color col
     case BarButtonSystemItem::Done:
     case BarButtonSystemItem::Cancel:
     case BarButtonSystemItem::Edit:
+    case BarButtonSystemItem::Save:
     case BarButtonSystemItem::FlexibleSpace:
       return;
   }

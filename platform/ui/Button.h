@@ -36,6 +36,9 @@ class Button : public Control {
   // Whether the picture darkens while the button is held down; true by default.
   [[nodiscard]] bool adjustsImageWhenHighlighted() const { return adjustsImageWhenHighlighted_; }
   void setAdjustsImageWhenHighlighted(bool adjusts);
+  // Whether a glow shows under the finger while the button is held down; false by default.
+  [[nodiscard]] bool showsTouchWhenHighlighted() const { return showsTouchWhenHighlighted_; }
+  void setShowsTouchWhenHighlighted(bool shows) { showsTouchWhenHighlighted_ = shows; }
   [[nodiscard]] ContentHorizontalAlignment contentHorizontalAlignment() const { return contentAlignment_; }
   void setContentHorizontalAlignment(ContentHorizontalAlignment alignment);
   // Its font and line breaks are the button's to set; its text follows the state.
@@ -61,6 +64,7 @@ class Button : public Control {
   std::map<ControlState, std::shared_ptr<Image>> images_;
   std::shared_ptr<Label> titleLabel_;
   bool adjustsImageWhenHighlighted_ = true;
+  bool showsTouchWhenHighlighted_ = false;
   ContentHorizontalAlignment contentAlignment_ = ContentHorizontalAlignment::Center;
 };
 

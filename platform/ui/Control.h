@@ -8,7 +8,7 @@
 
 namespace platform {
 
-enum class ControlEvent { TouchUpInside, ValueChanged };
+enum class ControlEvent { TouchDown, TouchUpInside, TouchUpOutside, ValueChanged };
 enum class ControlState { Normal, Highlighted, Disabled };
 
 // A view that turns a person's touches into actions, run for the events they were added

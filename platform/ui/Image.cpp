@@ -52,6 +52,12 @@ std::shared_ptr<Image> Image::imageWithRenderingMode(RenderingMode mode) const {
   return image;
 }
 
+std::shared_ptr<Image> Image::resizableImageWithCapInsets(EdgeInsets capInsets) const {
+  auto image = std::make_shared<Image>(*this);
+  image->capInsets_ = capInsets;
+  return image;
+}
+
 std::shared_ptr<Image> Image::imageNamed(std::string_view name) {
   requireMainThread();
   static auto* cache = new std::map<std::string, std::shared_ptr<Image>, std::less<>>();

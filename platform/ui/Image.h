@@ -33,6 +33,10 @@ class Image {
   [[nodiscard]] RenderingMode renderingMode() const { return renderingMode_; }
   // The colour a template picture takes in `view` (its tint); none for one drawn as it is.
   [[nodiscard]] std::optional<Color> tintFor(const View& view) const;
+  // The edges kept as they are when the picture is stretched; none: stretched whole.
+  [[nodiscard]] EdgeInsets capInsets() const { return capInsets_; }
+  // The same picture, stretched between `capInsets`.
+  [[nodiscard]] std::shared_ptr<Image> resizableImageWithCapInsets(EdgeInsets capInsets) const;
   // The same picture, drawn as `mode` says.
   [[nodiscard]] std::shared_ptr<Image> imageWithRenderingMode(RenderingMode mode) const;
 
@@ -41,6 +45,7 @@ class Image {
   std::string path_;
   Size size_;
   RenderingMode renderingMode_ = RenderingMode::Automatic;
+  EdgeInsets capInsets_;
 };
 
 }  // namespace platform

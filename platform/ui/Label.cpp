@@ -1,6 +1,7 @@
 #include "platform/ui/Label.h"
 
 #include "platform/runtime/ThreadRules.h"
+#include "platform/ui/TextMetrics.h"
 
 namespace platform {
 
@@ -36,7 +37,16 @@ void Label::setNumberOfLines(int lines) {
 
 void Label::draw(Canvas& canvas) const {
   View::draw(canvas);
-  canvas.text(text_, bounds(), TextStyle{font_, textColor_, textAlignment_, numberOfLines_, lineBreakMode_});
+  canvas.text(text_, bounds(), TextStyle{displayedFont(), textColor_, textAlignment_, numberOfLines_, lineBreakMode_});
+}
+
+Font Label::displayedFont() const {
+  if (!adjustsFontSizeToFitWidth_ || numberOfLines_ != 1 || bounds().width() <= 0) return font_;
+  const double width = sizeOfText(text_, font_).width;
+  if (width <= bounds().width()) return font_;
+  Font smaller = font_;
+  smaller.pointSize = font_.pointSize * bounds().width() / width;
+  return smaller;
 }
 
 }  // namespace platform

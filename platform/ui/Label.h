@@ -28,10 +28,17 @@ class Label : public View {
   [[nodiscard]] int numberOfLines() const { return numberOfLines_; }
   void setNumberOfLines(int lines);
 
+  // Whether the font shrinks for a text too wide for the label; false by default.
+  [[nodiscard]] bool adjustsFontSizeToFitWidth() const { return adjustsFontSizeToFitWidth_; }
+  void setAdjustsFontSizeToFitWidth(bool adjusts) { adjustsFontSizeToFitWidth_ = adjusts; }
+
   // The text.
   [[nodiscard]] std::string contentDescription() const override { return text_; }
-  // One line across the bounds, centred down them.
+  // The text in its lines across the bounds, centred down them.
   void draw(Canvas& canvas) const override;
+  // The font the text is drawn in: the label's, made smaller for a one-line text too wide
+  // for the bounds while the label adjusts its font size.
+  [[nodiscard]] Font displayedFont() const;
 
  private:
   std::string text_;
@@ -40,6 +47,7 @@ class Label : public View {
   TextAlignment textAlignment_ = TextAlignment::Left;
   LineBreakMode lineBreakMode_ = LineBreakMode::TruncatingTail;
   int numberOfLines_ = 1;
+  bool adjustsFontSizeToFitWidth_ = false;
 };
 
 }  // namespace platform

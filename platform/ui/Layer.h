@@ -11,7 +11,8 @@
 
 namespace platform {
 
-enum class TransitionType { Fade, MoveIn, Push, Reveal };
+// Flip: the view turns over about its vertical axis, towards the subtype's side.
+enum class TransitionType { Fade, MoveIn, Push, Reveal, Flip };
 // The side the new content comes in from.
 enum class TransitionSubtype { FromRight, FromLeft, FromTop, FromBottom };
 enum class MediaTimingFunction { Default, Linear, EaseIn, EaseOut, EaseInEaseOut };

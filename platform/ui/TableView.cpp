@@ -638,6 +638,39 @@ bool TableView::tapDeleteConfirmationButton() {
   return true;
 }
 
+bool TableView::dragRowAtIndexPath(const IndexPath& from, const IndexPath& to) {
+  requireMainThread();
+  const auto self = shared_from_this();
+  const auto dataSource = lockedDataSource();
+  if (!editing_ || !dataSource || from.section != to.section || !isValidIndexPath(to) ||
+      !touchedCell(from, "drag") || !dataSource->canMoveRowAtIndexPath(*this, from)) {
+    return false;
+  }
+  dataSource->moveRowAtIndexPath(*this, from, to);
+  // The rows between the two places have moved: their cells are asked for again.
+  recycleVisibleCells();
+  invalidateGeometry();
+  return true;
+}
+
+void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, bool animated) {
+  requireMainThread();
+  if (!isValidIndexPath(indexPath)) {
+    log("table view: cannot scroll to row %s, which does not exist", platform::describe(indexPath).c_str());
+    return;
+  }
+  const Rect row = rectForRowAtIndexPath(indexPath);
+  const EdgeInsets inset = adjustedContentInset();
+  const Point offset = contentOffset();
+  const double top = offset.y + inset.top;
+  const double bottom = offset.y + bounds().height() - inset.bottom;
+  if (row.origin.y < top) {
+    setContentOffset({offset.x, row.origin.y - inset.top}, animated);
+  } else if (row.origin.y + row.height() > bottom) {
+    setContentOffset({offset.x, row.origin.y + row.height() - bounds().height() + inset.bottom}, animated);
+  }
+}
+
 bool TableView::longPressRowAtIndexPath(const IndexPath& indexPath) {
   requireMainThread();
   const auto self = shared_from_this();

@@ -43,6 +43,11 @@ class TableViewDataSource {
   // The person confirmed an edit of the row: a tap on its delete button, say.
   virtual void commitEditingStyle(TableView& /*tableView*/, TableViewCellEditingStyle /*editingStyle*/,
                                   const IndexPath& /*indexPath*/) {}
+  // Whether the row may be dragged to another place while the table is editing; no row may
+  // unless answered.
+  virtual bool canMoveRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) { return false; }
+  // The person dragged a row from `from` to `to`; the table shows it there already.
+  virtual void moveRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*from*/, const IndexPath& /*to*/) {}
 };
 
 // Told of what the person does with a table, and asked how it looks; every method may be
@@ -199,6 +204,12 @@ class TableView : public ScrollView {
   [[nodiscard]] std::optional<IndexPath> rowShowingDeleteConfirmation() const { return deleteConfirmationRow_; }
   // Commits the deletion of the row that shows its delete button.
   [[nodiscard]] bool tapDeleteConfirmationButton();
+  // A drag of a row by its reorder control while editing, to another row of its section,
+  // for a row the data source lets move; the data source is told once the row is there.
+  [[nodiscard]] bool dragRowAtIndexPath(const IndexPath& from, const IndexPath& to);
+  // Scrolls as little as brings the whole row into view. A row that does not exist is
+  // refused (logged), and nothing moves.
+  void scrollToRowAtIndexPath(const IndexPath& indexPath, bool animated);
   // Shows the row's edit menu when the delegate wants one with at least one action.
   [[nodiscard]] bool longPressRowAtIndexPath(const IndexPath& indexPath);
   // The actions of the edit menu that shows; empty when none shows.

@@ -17,6 +17,10 @@ class TabBarController;
 class TabBarItem;
 class View;
 
+// How a presented controller covers its presenter: the whole screen, a centred sheet (on a
+// pad), or the presenting controller's own area.
+enum class ModalPresentationStyle { FullScreen, FormSheet, CurrentContext };
+
 // The controller of one screen. It loads its view on first use, is told when the view
 // appears and disappears, may contain child controllers and may present another controller
 // modally over the window. Made with make<ViewController>(). A parent owns its children, a
@@ -114,6 +118,8 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   virtual void dismissViewControllerAnimated(bool animated, std::function<void()> completion = {});
   [[nodiscard]] std::shared_ptr<ViewController> presentedViewController() const;
   [[nodiscard]] std::shared_ptr<ViewController> presentingViewController() const;
+  // How this controller asks to be presented; the whole screen unless a subclass says.
+  [[nodiscard]] virtual ModalPresentationStyle modalPresentationStyle() const { return ModalPresentationStyle::FullScreen; }
 
   // The dynamic class name without namespaces: "ViewController", "KLBrowserController".
   [[nodiscard]] std::string typeName() const;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Palette.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/TabBarButton.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
+#include "platform/ui/TextMetrics.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -161,6 +163,32 @@ TEST_F(TabDrawing, NavigationBarDrawsTheTopScreensTitleAcrossItsMiddle) {
     return text && text->text == "Files";
   });
   EXPECT_EQ(filesTexts, 1) << "only the tab's title: the root screen's title left the bar";
+}
+
+TEST(Drawing, ALabelThatAdjustsItsFontShrinksOnlyATextTooWideForIt) {
+  const std::string longTitle = "A title far too long for the label it is shown in";
+  const auto font = platform::Font::systemFontOfSize(17);
+  struct Case {
+    std::string text;
+    bool adjusts;
+    bool shrinks;
+  };
+  for (const auto& [text, adjusts, shrinks] : {Case{longTitle, true, true}, Case{longTitle, false, false},
+                                               Case{"Short", true, false}}) {
+    auto label = platform::make<platform::Label>(Rect::make(0, 0, 120, 20));
+    label->setFont(font);
+    label->setText(text);
+    label->setAdjustsFontSizeToFitWidth(adjusts);
+    const auto drawnText = findText(drawn(*label), text);
+    ASSERT_TRUE(drawnText) << text;
+    const double size = drawnText->style.font.pointSize;
+    if (shrinks) {
+      EXPECT_LT(size, font.pointSize) << text;
+      EXPECT_LE(platform::sizeOfText(text, drawnText->style.font).width, 120.5) << text;
+    } else {
+      EXPECT_EQ(size, font.pointSize) << text << (adjusts ? ", adjusting" : "");
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,173 @@
+#include "media/KLAddToPlaylistViewController.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/Button.h"
+#include "tests/media/PlaylistsTab.h"
+
+namespace playliststest {
+namespace {
+
+using testsupport::MediaFixture;
+using Paths = std::vector<std::string>;
+
+class KLAddToPlaylistViewControllerTest : public PlaylistsTabTest {
+ protected:
+  void choose(std::size_t row) const {
+    ASSERT_TRUE(adding->tableView()->tapRowAtIndexPath({0, row})) << row;
+  }
+  void tapAddTrack() const {
+    adding->navigationItem()->rightBarButtonItem()->tap();
+    testsupport::drainMainLoop();
+  }
+  [[nodiscard]] bool isShowing() const { return adding->presentingViewController() != nullptr; }
+  [[nodiscard]] Paths relativePathsIn(const std::shared_ptr<KLPlaylist>& playlist) const {
+    Paths paths;
+    for (const auto& file : playlist->files().objects()) paths.push_back(file->relativePath().value_or("(null)"));
+    return paths;
+  }
+  // The rows' titles, each with " *" when it carries the checkmark.
+  [[nodiscard]] Paths choices() const {
+    Paths shown;
+    for (const auto& cell : adding->tableView()->visibleCells()) {
+      shown.push_back(cell->textLabel()->text() +
+                      (cell->accessoryType() == platform::TableViewCellAccessoryType::Checkmark ? " *" : ""));
+    }
+    return shown;
+  }
+
+  std::shared_ptr<KLAddToPlaylistViewController> adding;
+};
+
+TEST_F(KLAddToPlaylistViewControllerTest, ReportsEachOutcomeAsTheTableSays) {
+  struct Case {
+    const char* name;
+    Paths alreadyThere;  // file names the playlist holds before
+    Paths added;         // file names to add; one name uses the one-file screen
+    bool groupScreen;
+    bool staysOpen;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"one new", {}, {"a.mp3"}, false, false, nullptr},
+      {"one there", {"a.mp3"}, {"a.mp3"}, false, true, "This file already exists in this playlist"},
+      {"group all there", {"a.mp3", "b.mp3"}, {"a.mp3", "b.mp3"}, true, false, "Selected files already exist in playlist"},
+      {"empty group", {}, {}, true, false, "Selected files already exist in playlist"},
+      {"group some there", {"a.mp3"}, {"a.mp3", "b.mp3"}, true, false,
+       "Some of the selected files were not added to playlist because they already exist"},
+      {"group none there", {}, {"a.mp3", "b.mp3"}, true, false, nullptr},
+  };
+  const std::string a = userFile(MediaFixture::ToneMP3, "a.mp3");
+  const std::string b = userFile(MediaFixture::ToneMP3, "b.mp3");
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::shared_ptr<KLFile>> before;
+    for (const auto& name : row.alreadyThere) before.push_back(trackRecord(pathOf(name), false));
+    const auto playlist = storePlaylist(row.name, before);
+    Paths paths;
+    for (const auto& name : row.added) paths.push_back(pathOf(name));
+    adding = row.groupScreen ? presentAddToPlaylist(paths) : presentAddToPlaylist(paths.front());
+    choose(storedPlaylists().size() - 1);
+
+    tapAddTrack();
+
+    EXPECT_EQ(isShowing(), row.staysOpen);
+    EXPECT_EQ(alertShown(), row.message ? std::string("Error!: ") + row.message + " [Ok]" : "(no alert)");
+    Paths expected;
+    for (const auto& name : row.alreadyThere) expected.push_back("/" + name);
+    for (const auto& name : row.added) {
+      if (std::find(expected.begin(), expected.end(), "/" + name) == expected.end()) expected.push_back("/" + name);
+    }
+    EXPECT_EQ(relativePathsIn(playlist), expected);
+    if (row.message) answerAlert("Ok");
+    if (isShowing()) adding->navigationItem()->leftBarButtonItem()->tap();
+    testsupport::drainMainLoop();
+    ASSERT_FALSE(tabs->presentedViewController());
+  }
+}
+
+TEST_F(KLAddToPlaylistViewControllerTest, TheChosenRowTappedAgainIsUnchosen) {
+  storePlaylist("First");
+  storePlaylist("Second");
+  adding = presentAddToPlaylist(userFile(MediaFixture::ToneMP3, "a.mp3"));
+  EXPECT_EQ(adding->title(), "Add to playlist");
+  EXPECT_EQ(choices(), (Paths{"First", "Second"}));
+
+  choose(1);
+  EXPECT_EQ(choices(), (Paths{"First", "Second *"}));
+  choose(0);
+  EXPECT_EQ(choices(), (Paths{"First *", "Second"}));
+  choose(0);
+  EXPECT_EQ(choices(), (Paths{"First", "Second"}));
+
+  tapAddTrack();
+  EXPECT_EQ(alertShown(), "Error!: No playlist selected, please select one first [Ok]");
+  answerAlert("Ok");
+  EXPECT_TRUE(isShowing());
+}
+
+TEST_F(KLAddToPlaylistViewControllerTest, ANewPlaylistIsListedHereAndOnTheTabButNotChosen) {
+  storePlaylist("First");
+  adding = presentAddToPlaylist(userFile(MediaFixture::ToneMP3, "a.mp3"));
+  choose(0);
+
+  adding->createButton()->tap();
+  ASSERT_EQ(adding->createButton()->currentTitle(), "+ Create New Playlist");
+  saveNewPlaylist("Made here");
+
+  EXPECT_EQ(choices(), (Paths{"First *", "Made here"}));
+  EXPECT_EQ(rowsOf(*table), (Rows{"First | No Tracks | PlaylistIcon", "Made here | No Tracks | PlaylistIcon"}));
+}
+
+TEST_F(KLAddToPlaylistViewControllerTest, AFileIsKnownByItsPathBelowTheDownloadsFolder) {
+  const auto playlist = storePlaylist("Mixed");
+  // Folders that repeat the downloads folder's own path, down to a file of the same name as
+  // one at the top.
+  const std::string nested = userFile(MediaFixture::ToneMP3, downloads.substr(1) + "/a.mp3");
+  const std::string top = userFile(MediaFixture::ToneMP3, "a.mp3");
+  const std::string inMusic = userFile(MediaFixture::ToneMP3, "Music/a.mp3");
+
+  for (const std::string& path : {inMusic, nested, top, inMusic}) {
+    adding = presentAddToPlaylist(path);
+    choose(0);
+    tapAddTrack();
+    if (isShowing()) {
+      EXPECT_EQ(path, inMusic);
+      EXPECT_EQ(alertShown(), "Error!: This file already exists in this playlist [Ok]");
+      answerAlert("Ok");
+      adding->navigationItem()->leftBarButtonItem()->tap();
+      testsupport::drainMainLoop();
+    }
+  }
+
+  EXPECT_EQ(relativePathsIn(playlist), (Paths{"/Music/a.mp3", downloads + "/a.mp3", "/a.mp3"}));
+  for (const auto& file : playlist->files().objects()) EXPECT_TRUE(platform::files::fileExistsAtPath(file->localPath()));
+}
+
+TEST_F(KLAddToPlaylistViewControllerTest, OneFileInTwoPlaylistsHasARecordInEach) {
+  const auto first = storePlaylist("First");
+  const auto second = storePlaylist("Second");
+  const std::string song = userFile(MediaFixture::TaggedMP3, "song.mp3");
+  for (std::size_t row : {0, 1}) {
+    adding = presentAddToPlaylist(song);
+    choose(row);
+    tapAddTrack();
+    ASSERT_FALSE(isShowing());
+  }
+
+  const auto one = first->files().objectAtIndex(0);
+  const auto other = second->files().objectAtIndex(0);
+  // Each record gets a cover image of its own, written after the add.
+  ASSERT_TRUE(testsupport::runMainLoopUntil([&] {
+    return !one->audioArtworkRelativePath().value_or("").empty() && !other->audioArtworkRelativePath().value_or("").empty();
+  }));
+  EXPECT_NE(one->audioArtworkRelativePath(), other->audioArtworkRelativePath());
+  EXPECT_NE(one->uniqueKey(), other->uniqueKey());
+  EXPECT_EQ(one->relativePath(), other->relativePath());
+  EXPECT_EQ(one->status(), KLFile::statusPresent);
+  EXPECT_EQ(one->audioArtist(), testsupport::fixtureArtist);
+  EXPECT_EQ(store_->objects<KLFile>().size(), 2u);
+}
+
+}  // namespace
+}  // namespace playliststest

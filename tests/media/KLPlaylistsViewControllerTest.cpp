@@ -1,0 +1,135 @@
+#include "media/KLPlaylistsViewController.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/kits/NowPlayingIndicatorView.h"
+#include "platform/ui/Device.h"
+#include "tests/media/PlaylistsTab.h"
+
+namespace playliststest {
+namespace {
+
+using testsupport::MediaFixture;
+
+class KLPlaylistsViewControllerTest : public PlaylistsTabTest {};
+
+TEST_F(KLPlaylistsViewControllerTest, WithoutPlaylistsShowsTheEmptyStateAndTheBarButtons) {
+  EXPECT_EQ(screen->navigationController()->navigationBar()->contentDescription(), "Playlists");
+  EXPECT_EQ(emptyStateOf(*table), (Rows{"No Playlists", "You can create a playlist \nusing the + button on top left"}));
+  EXPECT_EQ(screen->navigationItem()->leftBarButtonItem()->systemItem(), platform::BarButtonSystemItem::Add);
+  EXPECT_TRUE(screen->navigationItem()->rightBarButtonItem()->customView());
+
+  storePlaylist("Road");
+  EXPECT_EQ(emptyStateOf(*table), Rows{"(rows)"});
+  EXPECT_EQ(rowsOf(*table), Rows{"Road | No Tracks | PlaylistIcon"});
+}
+
+TEST_F(KLPlaylistsViewControllerTest, NewPlaylistIsStoredAsTypedEmptyAndRepeatedNamesIncluded) {
+  for (const char* name : {"", "Road ", "Road "}) {
+    tapAdd();
+    ASSERT_EQ(alertShown(), "New Playlist: Enter a name for this playlist. [Cancel, Save]");
+    saveNewPlaylist(name);
+  }
+  tapAdd();
+  alert()->textFields().front()->insertText("Not this");
+  answerAlert("Cancel");
+
+  EXPECT_EQ(rowsOf(*table), (Rows{" | No Tracks | PlaylistIcon", "Road  | No Tracks | PlaylistIcon",
+                                  "Road  | No Tracks | PlaylistIcon"}));
+  const auto stored = storedPlaylists();
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[0]->title(), "");
+  EXPECT_EQ(stored[0]->playlistType(), 0);
+  EXPECT_EQ(stored[0]->uniqueKey()->size(), 36u);
+  EXPECT_NE(stored[1]->uniqueKey(), stored[2]->uniqueKey());
+}
+
+TEST_F(KLPlaylistsViewControllerTest, RowsCountTheTracksAndShowTheFirstTracksCover) {
+  const auto covered = trackRecord(userFile(MediaFixture::TaggedMP3, "covered.mp3"), true);
+  const auto plain = trackRecord(userFile(MediaFixture::ToneMP3, "plain.mp3"), false);
+  const auto covered2 = trackRecord(userFile(MediaFixture::TaggedMP3, "covered2.mp3"), true);
+  storePlaylist("None");
+  storePlaylist("One", {covered});
+  storePlaylist("Two", {plain, covered2});
+
+  EXPECT_EQ(rowsOf(*table), (Rows{"None | No Tracks | PlaylistIcon", "One | 1 Track | cover",
+                                  "Two | 2 Tracks | AlbumIconLarge.png"}));
+}
+
+TEST_F(KLPlaylistsViewControllerTest, DeletingAsksFirstAndLeavesTheTracksAndTheirCovers) {
+  const auto track = trackRecord(userFile(MediaFixture::TaggedMP3, "song.mp3"), true);
+  const std::string cover = *track->audioArtworkPath();
+  storePlaylist("Keep");
+  storePlaylist("Gone", {track});
+
+  ASSERT_TRUE(table->swipeToDeleteRowAtIndexPath({0, 1}));
+  ASSERT_TRUE(table->tapDeleteConfirmationButton());
+  EXPECT_EQ(alertShown(), "Gone: Delete playlist? [Cancel, Delete]");
+  answerAlert("Cancel");
+  EXPECT_EQ(storedPlaylists().size(), 2u);
+
+  ASSERT_TRUE(table->swipeToDeleteRowAtIndexPath({0, 1}));
+  ASSERT_TRUE(table->tapDeleteConfirmationButton());
+  answerAlert("Delete");
+
+  EXPECT_EQ(rowsOf(*table), Rows{"Keep | No Tracks | PlaylistIcon"});
+  EXPECT_EQ(store_->objects<KLFile>().size(), 1u);
+  EXPECT_TRUE(platform::files::fileExistsAtPath(cover));
+}
+
+TEST_F(KLPlaylistsViewControllerTest, DeletingAQueuedPlaylistLeavesThePlaybackAlone) {
+  const auto tracks = threeTracks();
+  storePlaylist("Queued", tracks);
+  startPlaying(tracks, 1);
+
+  ASSERT_TRUE(table->swipeToDeleteRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(table->tapDeleteConfirmationButton());
+  answerAlert("Delete");
+
+  EXPECT_TRUE(storedPlaylists().empty());
+  EXPECT_EQ(manager().files().size(), 3u);
+  EXPECT_TRUE(manager().isPlaying());
+  EXPECT_EQ(player().selectedIndex(), 1u);
+  EXPECT_TRUE(notifications.empty());
+}
+
+TEST_F(KLPlaylistsViewControllerTest, TappingAPlaylistOpensIt) {
+  storePlaylist("Road", threeTracks());
+
+  ASSERT_TRUE(table->tapRowAtIndexPath({0, 0}));
+
+  const auto opened = std::dynamic_pointer_cast<KLPlaylistViewController>(
+      screen->navigationController()->topViewController());
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->title(), "Road");
+  EXPECT_EQ(opened->tableView()->numberOfRowsInSection(0), 3u);
+}
+
+struct BannerCase {
+  platform::UserInterfaceIdiom idiom;
+  double banner;
+};
+
+class KLPlaylistsBannerTest : public KLPlaylistsViewControllerTest,
+                              public testing::WithParamInterface<BannerCase> {
+ protected:
+  void SetUp() override {
+    platform::Device::currentDevice().setUserInterfaceIdiom(GetParam().idiom);
+    KLPlaylistsViewControllerTest::SetUp();
+  }
+};
+
+TEST_P(KLPlaylistsBannerTest, TableKeepsRoomForTheBannerAtTopAndBottom) {
+  const auto inset = table->contentInset();
+  EXPECT_EQ(inset.top, GetParam().banner);
+  EXPECT_EQ(inset.bottom, GetParam().banner);
+  EXPECT_EQ(table->contentInsetAdjustmentBehavior(), platform::ScrollViewContentInsetAdjustmentBehavior::Never);
+  EXPECT_EQ(KLHelper::sharedInstance().containerView()->superview(), screen->navigationController()->view());
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, KLPlaylistsBannerTest,
+                         testing::Values(BannerCase{platform::UserInterfaceIdiom::Phone, 50},
+                                         BannerCase{platform::UserInterfaceIdiom::Pad, 90}));
+
+}  // namespace
+}  // namespace playliststest
