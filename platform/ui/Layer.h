@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/Date.h"
+#include "platform/ui/Color.h"
 #include "platform/ui/Make.h"
 
 namespace platform {
@@ -49,6 +50,17 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void addSublayer(std::shared_ptr<Layer> layer);
   void removeFromSuperlayer();
 
+  // The outline drawn along the bounds, and the rounding of the corners, which also clips
+  // the content when masksToBounds is set.
+  [[nodiscard]] double borderWidth() const { return borderWidth_; }
+  void setBorderWidth(double width) { borderWidth_ = width; }
+  [[nodiscard]] Color borderColor() const { return borderColor_; }
+  void setBorderColor(Color color) { borderColor_ = color; }
+  [[nodiscard]] double cornerRadius() const { return cornerRadius_; }
+  void setCornerRadius(double radius) { cornerRadius_ = radius; }
+  [[nodiscard]] bool masksToBounds() const { return masksToBounds_; }
+  void setMasksToBounds(bool masks) { masksToBounds_ = masks; }
+
   // Replaces what was recorded under `key`.
   void addAnimation(const Transition& animation, const std::string& key);
   [[nodiscard]] std::optional<Transition> animationForKey(const std::string& key) const;
@@ -57,6 +69,10 @@ class Layer : public std::enable_shared_from_this<Layer> {
   std::weak_ptr<Layer> superlayer_;
   std::vector<std::shared_ptr<Layer>> sublayers_;
   std::map<std::string, Transition> animations_;
+  double borderWidth_ = 0;
+  Color borderColor_ = Color::black();
+  double cornerRadius_ = 0;
+  bool masksToBounds_ = false;
 };
 
 }  // namespace platform
