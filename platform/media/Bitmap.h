@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/base/Value.h"
@@ -30,6 +31,9 @@ inline constexpr std::uint64_t maximumBitmapPixelCount = 100'000'000;
 // other data, for damaged or cut-short data and for pictures over maximumBitmapPixelCount;
 // the reason is logged.
 [[nodiscard]] std::optional<Bitmap> decodeImage(std::span<const std::uint8_t> bytes);
+
+// decodeImage() of the file's bytes; none, logged, when the file cannot be read.
+[[nodiscard]] std::optional<Bitmap> decodeImageAtPath(const std::string& path);
 
 // The bitmap as a PNG file's bytes. None when the bitmap is empty or its pixel buffer does
 // not hold width * height * 4 bytes.
