@@ -10,12 +10,18 @@
 #include "platform/base/Log.h"
 #include "platform/base/Path.h"
 #include "platform/kits/BlockAlerts.h"
+#include "platform/media/IconBundle.h"
+#include "platform/media/Player.h"
+#include "platform/media/PlayerItem.h"
+#include "platform/media/PlayerViewController.h"
+#include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/ThreadRules.h"
 #include "platform/storage/ApplicationsForFile.h"
 #include "platform/storage/ByteCountFormatter.h"
 #include "platform/storage/FileManager.h"
 #include "platform/storage/MimeType.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/View.h"
 
@@ -68,6 +74,20 @@ std::string typeDescription(const std::string& mimeType) {
   return description ? description.get() : mimeType;
 }
 
+// The type's own icon, else its generic type's, else the icon of a file of no known kind.
+std::shared_ptr<Image> iconFor(const std::string& mimeType) {
+  if (const auto name = icons::iconFileName(mimeType)) {
+    if (auto icon = Image::imageNamed(*name)) return icon;
+  }
+  const std::unique_ptr<gchar, decltype(&g_free)> contentType(g_content_type_from_mime_type(mimeType.c_str()), g_free);
+  const std::unique_ptr<gchar, decltype(&g_free)> generic(
+      contentType ? g_content_type_get_generic_icon_name(contentType.get()) : nullptr, g_free);
+  if (generic) {
+    if (auto icon = icons::bundleIconNamed(std::string(generic.get()) + ".png")) return icon;
+  }
+  return icons::bundleIconNamed("generic.png");
+}
+
 bool isTextType(const std::string& mimeType) {
   return mimeType.starts_with("text/") && mimeType != "text/rtf";
 }
@@ -81,6 +101,7 @@ PreviewPage PreviewController::pageForFile(const std::string& path) {
   const std::string mimeType = files::mimeTypeForFileName(path::lastPathComponent(path));
   page.name = path::lastPathComponent(path);
   page.typeDescription = typeDescription(mimeType);
+  page.icon = iconFor(mimeType);
   const auto attributes = files::attributesOfItemAtPath(path);
   page.size = ByteCountFormatter::stringFromByteCount(attributes ? attributes->size : 0);
   if (mimeType == "application/pdf") {
@@ -183,13 +204,47 @@ void PreviewController::showCurrentItem() {
   currentItem_ = dataSource && count_ > 0 ? dataSource->previewItemAtIndex(*this, currentIndex_) : nullptr;
   const auto url = currentItem_ ? currentItem_->previewItemURL() : std::nullopt;
   if (!url || !url->isFileURL()) {
+    removePlayer();
     page_.reset();
     setTitle(std::nullopt);
     return;
   }
   page_ = pageForFile(url->path());
+  removePlayer();
+  if (page_->kind == PreviewPage::Kind::Media) showPlayer(*url);
   const auto title = currentItem_->previewItemTitle();
   setTitle(title && !title->empty() ? *title : page_->name);
+}
+
+void PreviewController::showPlayer(const URL& url) {
+  auto player = make<Player>();
+  player->replaceCurrentItemWithPlayerItem(PlayerItem::make(url));
+  playerItemStatus_ = player->observeValueForKeyPath(
+      "currentItem.status", [weakSelf = weak_from_this()](const KeyValueChange& change) {
+        const auto self = std::static_pointer_cast<PreviewController>(weakSelf.lock());
+        const auto status = change.newValue ? change.newValue->asInteger() : std::nullopt;
+        if (!self || status != static_cast<std::int64_t>(PlayerItemStatus::Failed)) return;
+        // Nothing here decodes it: the file page instead.
+        DispatchQueue::main().async([weakSelf] {
+          const auto preview = std::static_pointer_cast<PreviewController>(weakSelf.lock());
+          if (!preview || !preview->page_ || preview->page_->kind != PreviewPage::Kind::Media) return;
+          preview->removePlayer();
+          preview->page_->kind = PreviewPage::Kind::File;
+        });
+      });
+  playerViewController_ = make<PlayerViewController>(std::move(player));
+  addChildViewController(playerViewController_);
+  const auto playerView = playerViewController_->view();
+  playerView->setFrame(view()->bounds());
+  view()->addSubview(playerView);
+}
+
+void PreviewController::removePlayer() {
+  playerItemStatus_.cancel();
+  if (!playerViewController_) return;
+  playerViewController_->view()->removeFromSuperview();
+  playerViewController_->removeFromParentViewController();
+  playerViewController_.reset();
 }
 
 const std::shared_ptr<BarButtonItem>& PreviewController::actionButton() {

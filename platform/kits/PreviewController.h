@@ -8,10 +8,13 @@
 
 #include "platform/base/URL.h"
 #include "platform/media/Bitmap.h"
+#include "platform/runtime/Subscription.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform {
 class BarButtonItem;
+class Image;
+class PlayerViewController;
 }
 
 namespace platform::kits {
@@ -48,6 +51,7 @@ struct PreviewPage {
   std::string text;                       // Text
   std::shared_ptr<const Bitmap> picture;  // Picture
   std::string name, typeDescription, size;  // every kind: the file's name, kind and size
+  std::shared_ptr<Image> icon;              // every kind: the icon of the file's type
 };
 
 // A modal screen that previews a list of files one at a time, asked of a weak data source:
@@ -73,8 +77,13 @@ class PreviewController : public ViewController {
   // Ignored past the last item.
   void setCurrentPreviewItemIndex(std::size_t index);
   [[nodiscard]] std::shared_ptr<PreviewItem> currentPreviewItem() const { return currentItem_; }
-  // What shows for the current item; none before any item does.
+  // What shows for the current item; none before any item does. A media file that turns out
+  // not to play becomes a File page.
   [[nodiscard]] const std::optional<PreviewPage>& currentPage() const { return page_; }
+  // The player screen of a Media page, a child of this one; null for other pages.
+  [[nodiscard]] const std::shared_ptr<PlayerViewController>& playerViewController() const {
+    return playerViewController_;
+  }
   // Each does nothing at its end of the list.
   void showNextItem();
   void showPreviousItem();
@@ -95,6 +104,8 @@ class PreviewController : public ViewController {
  private:
   void showCurrentItem();
   void showOpenWithMenu();
+  void showPlayer(const URL& url);
+  void removePlayer();
 
   std::weak_ptr<PreviewControllerDataSource> dataSource_;
   std::size_t count_ = 0;
@@ -103,6 +114,8 @@ class PreviewController : public ViewController {
   std::optional<PreviewPage> page_;
   std::shared_ptr<BarButtonItem> actionButton_;
   std::shared_ptr<BarButtonItem> doneButton_;
+  std::shared_ptr<PlayerViewController> playerViewController_;
+  Subscription playerItemStatus_;
 };
 
 }  // namespace platform::kits

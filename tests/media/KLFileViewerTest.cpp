@@ -183,6 +183,7 @@ TEST(KLFileViewerTest, PreviewShowsWhatItCanAndAFilePageForTheRest) {
   const auto docx = platform::kits::PreviewController::pageForFile(downloads + "/letter.docx");
   EXPECT_EQ(docx.size, "24 bytes");
   EXPECT_FALSE(docx.typeDescription.empty());
+  ASSERT_TRUE(docx.icon);
   EXPECT_EQ(platform::kits::PreviewController::pageForFile(downloads + "/page.html").text, "<p>Hello</p>");
 
   // The document's pages, each in its own colour.
