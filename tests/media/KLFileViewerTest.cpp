@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +17,8 @@
 #include "media/KLVideoPlayerViewController.h"
 #include "platform/kits/PhotosViewController.h"
 #include "platform/media/PlaybackEngines.h"
+#include "platform/storage/AppHome.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
@@ -267,6 +272,31 @@ TEST(KLFileViewerTest, ExtractFilesListsTheNewFolderAndARefusedArchiveChangesNot
   tab.answerAlert("Extract Files");
   testsupport::drainMainLoop();
   EXPECT_EQ(tab.rowTitles(), (Names{"broken.zip", "photos", "photos.zip"}));
+}
+
+TEST(KLFileViewerTest, ThePreviewsActionButtonOffersTheApplicationsForTheFile) {
+  // A desktop of the test's own, with one application for plain text: GIO reads these folders
+  // on first use, so they are set before anything asks.
+  const std::string desktop = platform::apphome::homeDirectory() + "/desktop";
+  std::filesystem::create_directories(desktop + "/system-data");
+  std::filesystem::create_directory_symlink("/usr/share/mime", desktop + "/system-data/mime");
+  ::setenv("XDG_DATA_DIRS", (desktop + "/system-data").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (desktop + "/data").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (desktop + "/config").c_str(), 1);
+  ::setenv("XDG_CONFIG_DIRS", (desktop + "/system-config").c_str(), 1);
+  writeTextFile(desktop + "/data/applications/reader.desktop",
+                "[Desktop Entry]\nType=Application\nName=Test Reader\nExec=/bin/true %f\nMimeType=text/plain;\n");
+  writeTextFile(desktop + "/data/applications/mimeinfo.cache", "[MIME Cache]\ntext/plain=reader.desktop;\n");
+  writeTextFile(KLHelper::downloadsDirectory() + "/notes.txt", "Some notes.");
+
+  ViewerTab tab;
+  const auto preview = std::dynamic_pointer_cast<KLPreviewController>(tab.open("notes.txt", "Preview"));
+  ASSERT_TRUE(preview);
+  ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return preview->currentPreviewItem() != nullptr; }));
+  preview->actionButton()->tap();
+  const auto menu = std::dynamic_pointer_cast<platform::AlertController>(preview->presentedViewController());
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(testsupport::alertButtonTitles(*menu), (Names{"Cancel", "Test Reader"}));
 }
 
 }  // namespace
