@@ -6,6 +6,8 @@
 #include "core/KLHelper.h"
 #include "files/KLFileDetailViewController.h"
 #include "files/KLFileManager.h"
+#include "files/KLFileSearch.h"
+#include "files/KLSearchResultsTableViewController.h"
 #include "media/KLFileViewer.h"
 #include "platform/base/Log.h"
 #include "platform/base/Path.h"
@@ -153,6 +155,7 @@ void KLFilesViewController::viewDidLoad() {
   refresh->addAction(platform::ControlEvent::ValueChanged, weakAction(&KLFilesViewController::reloadFiles));
   setRefreshControl(std::move(refresh));
   updateFooter();
+  setUpSearchBar();
 
   table->setContentInsetAdjustmentBehavior(platform::ScrollViewContentInsetAdjustmentBehavior::Never);
   // Room for the shared banner at the bottom.
@@ -320,7 +323,10 @@ std::optional<double> KLFilesViewController::heightForHeaderInSection(platform::
 
 std::shared_ptr<platform::View> KLFilesViewController::viewForHeaderInSection(platform::TableView& tableView,
                                                                               std::size_t /*section*/) {
-  const double width = tableView.bounds().width();
+  return makeHeaderView(tableView.bounds().width(), headerTitle());
+}
+
+std::shared_ptr<platform::View> KLFilesViewController::makeHeaderView(double width, const std::string& title) {
   auto header = platform::make<platform::View>(platform::Rect::make(0, 0, width, headerHeight));
   header->setBackgroundColor(headerGrey);
   auto label = platform::make<platform::Label>(platform::Rect::make(5, 0, width, headerHeight));
@@ -328,7 +334,7 @@ std::shared_ptr<platform::View> KLFilesViewController::viewForHeaderInSection(pl
   label->setBackgroundColor(headerGrey);
   label->setTextColor(platform::Color{0.3, 0.3, 0.3, 1});
   label->setLineBreakMode(platform::LineBreakMode::TruncatingHead);
-  label->setText(headerTitle());
+  label->setText(title);
   header->addSubview(label);
   return header;
 }
@@ -553,4 +559,51 @@ std::optional<KLFilesViewController::PasteboardTask> KLFilesViewController::find
     return std::nullopt;
   }
   return decoded;
+}
+
+// The file-name search.
+
+void KLFilesViewController::setUpSearchBar() {
+  searchResultsTableViewController_ = platform::make<KLSearchResultsTableViewController>(
+      std::static_pointer_cast<KLFilesViewController>(shared_from_this()));
+  searchController_ = platform::make<platform::SearchController>(searchResultsTableViewController_);
+  searchController_->setSearchResultsUpdater(std::static_pointer_cast<KLFilesViewController>(shared_from_this()));
+  const auto& bar = searchController_->searchBar();
+  const platform::Rect frame = bar->frame();
+  bar->setFrame(platform::Rect::make(frame.origin.x, frame.origin.y, frame.width(), platform::SearchBar::rowHeight));
+  bar->setPlaceholder("Search filenames");
+  bar->setBarTintColor(platform::Color::white());
+  bar->layer()->setBorderColor(platform::Color::white());
+  bar->layer()->setBorderWidth(1);
+  bar->setDelegate(std::static_pointer_cast<KLFilesViewController>(shared_from_this()));
+  tableView()->setTableHeaderView(bar);
+  scopeItems_ = {"Directory", "Recursive"};
+  bar->setScopeButtonTitles(scopeItems_);
+  bar->searchField()->setBackgroundColor(platform::Color{0.95, 0.95, 0.95, 1});
+}
+
+void KLFilesViewController::updateSearchResultsForSearchController(platform::SearchController& searchController) {
+  updateFilteredContentForFilename(searchController.searchBar()->text());
+  if (const auto results =
+          std::dynamic_pointer_cast<KLSearchResultsTableViewController>(searchController.searchResultsController())) {
+    results->setSearchResults(searchResults_);
+    results->tableView()->reloadData();
+  }
+}
+
+void KLFilesViewController::updateFilteredContentForFilename(const std::optional<std::string>& filename) {
+  if (!filename) {
+    searchResults_.clear();
+    return;
+  }
+  const bool recursive = currentScope_ && *currentScope_ != scopeItems_.front();
+  searchResults_ =
+      KLFileSearch::findFilesWithFilenameContains(*filename, dirPath_, recursive).value_or(std::vector<std::string>{});
+}
+
+void KLFilesViewController::selectedScopeButtonIndexDidChange(platform::SearchBar& /*searchBar*/,
+                                                              std::size_t selectedScope) {
+  if (selectedScope >= scopeItems_.size()) return;
+  currentScope_ = scopeItems_[selectedScope];
+  if (searchController_) updateSearchResultsForSearchController(*searchController_);
 }

@@ -9,6 +9,8 @@
 
 #include "files/KLFileCell.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/SearchController.h"
 #include "platform/ui/TableViewController.h"
 #include "ui/KLTableViewCellModelSource.h"
 
@@ -31,9 +33,13 @@ class Label;
 // never enters, lists or changes a folder that resolves outside the downloads folder (a link
 // an archive left, say); a start folder outside it is taken as the downloads folder itself.
 // Main thread only, but for the folder size.
+class KLSearchResultsTableViewController;
+
 class KLFilesViewController : public platform::TableViewController,
                               public KLFileCellDelegate,
-                              public KLTableViewCellModelSource {
+                              public KLTableViewCellModelSource,
+                              public platform::SearchResultsUpdating,
+                              public platform::SearchBarDelegate {
  public:
   enum class Type { Browse = 0, FolderPicker = 1 };
   enum class ClipboardAction { Copy = 1, Cut = 2 };
@@ -105,6 +111,26 @@ class KLFilesViewController : public platform::TableViewController,
   // Anything else is no task.
   [[nodiscard]] std::optional<PasteboardTask> findTaskDictionaryFromPasteboard() const;
 
+  // The file-name search: its bar is the table's header; "Directory" searches the folder
+  // that shows, "Recursive" everything below it too.
+  [[nodiscard]] const std::shared_ptr<platform::SearchController>& searchController() const {
+    return searchController_;
+  }
+  [[nodiscard]] const std::shared_ptr<KLSearchResultsTableViewController>& searchResultsTableViewController() const {
+    return searchResultsTableViewController_;
+  }
+  [[nodiscard]] const std::vector<std::string>& searchResults() const { return searchResults_; }
+  [[nodiscard]] const std::vector<std::string>& scopeItems() const { return scopeItems_; }
+  // The scope a person last chose; none before the first choice, which searches as "Directory".
+  [[nodiscard]] const std::optional<std::string>& currentScope() const { return currentScope_; }
+  void updateSearchResultsForSearchController(platform::SearchController& searchController) override;
+  // Runs the search into searchResults(); no text finds nothing.
+  void updateFilteredContentForFilename(const std::optional<std::string>& filename);
+  void selectedScopeButtonIndexDidChange(platform::SearchBar& searchBar, std::size_t selectedScope) override;
+
+  // The grey section header with `title`, for a table `width` points wide.
+  [[nodiscard]] static std::shared_ptr<platform::View> makeHeaderView(double width, const std::string& title);
+
   // Opens the details of the cell's entry, presented modally.
   void accessoryButtonTappedForCell(KLFileCell& cell) override;
   // The absolute path of the row's entry.
@@ -141,6 +167,7 @@ class KLFilesViewController : public platform::TableViewController,
   void updateFooter();
   void didTapSelectDirectory();
   void pasteTask(const PasteboardTask& task);
+  void setUpSearchBar();
 
   [[nodiscard]] bool isRoot(const std::string& path) const;
   // "Files" at the downloads folder, else the folder's name.
@@ -168,4 +195,9 @@ class KLFilesViewController : public platform::TableViewController,
   std::shared_ptr<platform::BarButtonItem> trashButton_;
   std::shared_ptr<platform::BarButtonItem> shareButton_;
   std::shared_ptr<platform::BarButtonItem> clipboardButton_;
+  std::shared_ptr<platform::SearchController> searchController_;
+  std::shared_ptr<KLSearchResultsTableViewController> searchResultsTableViewController_;
+  std::vector<std::string> searchResults_;
+  std::vector<std::string> scopeItems_;
+  std::optional<std::string> currentScope_;
 };

@@ -9,6 +9,7 @@ and the pictures are written as PNG files through zlib.
                                                     plus generic.png and folder.png
   resources/images/<MIME type>.png                  the types of LABELS, with their label
   resources/images/VideoIconLarge.png, AlbumIconLarge.png, AudioPlayerNoArtwork.png
+  resources/images/PlusIcon.png, MinusIcon.png      the speed box's buttons: white signs in a ring
   resources/images/BackArrow.png, Clipboard.png     bar glyphs, drawn as templates (their shape
                                                     counts, the bar tints them)
   resources/images/LockLogo.png, TouchIDIcon.png,   the lock's splash screen: the app's logo and
@@ -488,6 +489,16 @@ def passcode_icon(size=44):
     return canvas
 
 
+def speed_sign(plus):
+    canvas = Canvas(26, 26)
+    canvas.fill(ring(13, 13, 11.5, 1.6), WHITE)
+    bars = [capsule(8, 13, 18, 13, 2.2)]
+    if plus:
+        bars.append(capsule(13, 8, 13, 18, 2.2))
+    canvas.fill(union(*bars), WHITE)
+    return canvas
+
+
 def lines_between(ys, left, right):
     return union(*[capsule(left, y, right, y, 1.6) for y in ys])
 
@@ -534,6 +545,8 @@ def main():
     pictures[IMAGES / "player_progress_min.png"] = track_piece(6, 4, PLAYER_BLUE)
     pictures[IMAGES / "player_progress_max.png"] = track_piece(6, 4, PLAYER_GREY)
     pictures[IMAGES / "player_progress_thumb.png"] = thumb()
+    pictures[IMAGES / "PlusIcon.png"] = speed_sign(plus=True)
+    pictures[IMAGES / "MinusIcon.png"] = speed_sign(plus=False)
 
     ICON_BUNDLE.mkdir(parents=True, exist_ok=True)
     for path, canvas in pictures.items():

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "platform/base/Log.h"
@@ -60,6 +62,16 @@ std::optional<Bitmap> decodeImage(std::span<const std::uint8_t> bytes) {
   if (startsWith(bytes, jpegSignature)) return media_detail::decodeJpeg(bytes);
   log("Image data of %zu bytes is neither PNG nor JPEG", bytes.size());
   return std::nullopt;
+}
+
+std::optional<Bitmap> decodeImageAtPath(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    log("Picture %s not decoded: it cannot be opened", path.c_str());
+    return std::nullopt;
+  }
+  const Data bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  return decodeImage(bytes);
 }
 
 std::optional<Data> encodePNG(const Bitmap& bitmap) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/base/Value.h"
@@ -20,14 +21,19 @@ struct Bitmap {
   bool operator==(const Bitmap&) const = default;
 };
 
-// Pictures larger than this are refused before their pixels are allocated, so a few bytes
-// that claim a huge size (a cover image in a downloaded file) cannot exhaust memory.
-inline constexpr std::uint64_t maximumBitmapPixelCount = 8192ull * 8192ull;
+// Pictures larger than this are refused, judged from their header before any pixel is
+// allocated, so a few bytes that claim a huge size (a downloaded picture, a cover image in
+// a downloaded file) cannot exhaust memory.
+inline constexpr std::uint64_t maximumBitmapPixelCount = 100'000'000;
 
-// Decodes a PNG or JPEG picture, told apart by its first bytes. None for any other data,
-// for damaged or cut-short data and for pictures over maximumBitmapPixelCount; the reason
-// is logged.
+// Decodes a PNG or JPEG picture, told apart by its first bytes; a JPEG picture comes out
+// turned as its EXIF orientation says, so that it stands as it was taken. None for any
+// other data, for damaged or cut-short data and for pictures over maximumBitmapPixelCount;
+// the reason is logged.
 [[nodiscard]] std::optional<Bitmap> decodeImage(std::span<const std::uint8_t> bytes);
+
+// decodeImage() of the file's bytes; none, logged, when the file cannot be read.
+[[nodiscard]] std::optional<Bitmap> decodeImageAtPath(const std::string& path);
 
 // The bitmap as a PNG file's bytes. None when the bitmap is empty or its pixel buffer does
 // not hold width * height * 4 bytes.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/Date.h"
+#include "platform/ui/Color.h"
 #include "platform/ui/Make.h"
 
 namespace platform {
@@ -50,8 +51,12 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void addSublayer(std::shared_ptr<Layer> layer);
   void removeFromSuperlayer();
 
-  // Rounds the corners by this radius; the content is cut to them only when it masks to
-  // its bounds.
+  // The outline drawn along the bounds, and the rounding of the corners, which also clips
+  // the content when masksToBounds is set.
+  [[nodiscard]] double borderWidth() const { return borderWidth_; }
+  void setBorderWidth(double width) { borderWidth_ = width; }
+  [[nodiscard]] Color borderColor() const { return borderColor_; }
+  void setBorderColor(Color color) { borderColor_ = color; }
   [[nodiscard]] double cornerRadius() const { return cornerRadius_; }
   void setCornerRadius(double radius);
   [[nodiscard]] bool masksToBounds() const { return masksToBounds_; }
@@ -65,6 +70,8 @@ class Layer : public std::enable_shared_from_this<Layer> {
   std::weak_ptr<Layer> superlayer_;
   std::vector<std::shared_ptr<Layer>> sublayers_;
   std::map<std::string, Transition> animations_;
+  double borderWidth_ = 0;
+  Color borderColor_ = Color::black();
   double cornerRadius_ = 0;
   bool masksToBounds_ = false;
 };

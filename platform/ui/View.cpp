@@ -319,6 +319,13 @@ std::shared_ptr<Window> View::window() const {
   return nullptr;
 }
 
+std::shared_ptr<ViewController> View::owningViewController() const {
+  for (std::shared_ptr<const View> view = weak_from_this().lock(); view; view = view->superview()) {
+    if (auto controller = view->viewController_.lock()) return controller;
+  }
+  return nullptr;
+}
+
 void View::windowDidChange(const std::shared_ptr<Window>& formerWindow) {
   if (formerWindow && formerWindow->firstResponder_.lock().get() == this) {
     formerWindow->firstResponder_.reset();

@@ -102,6 +102,9 @@ class View : public std::enable_shared_from_this<View> {
 
   // The nearest window at or above this view; null when the view is in none.
   [[nodiscard]] std::shared_ptr<Window> window() const;
+  // The controller of the nearest view at or above this one that is a controller's root
+  // view; null when there is none.
+  [[nodiscard]] std::shared_ptr<ViewController> owningViewController() const;
 
   // Layout. setNeedsLayout() marks the view, and its window runs a layout pass on the main
   // queue; layoutIfNeeded() runs the pass at once over this view and its subviews. A pass

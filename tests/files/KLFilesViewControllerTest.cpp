@@ -78,7 +78,7 @@ TEST(FilesTabTest, EnteringAndLeavingFoldersShowsWhereThePersonIs) {
 
   tab.tapRow("notes.txt");
   EXPECT_EQ(tab.title(), "Files") << "a file is no folder to enter";
-  EXPECT_EQ(tab.files->presentedViewController(), nullptr);
+  EXPECT_TRUE(tab.alert()) << "the viewer menu";
   EXPECT_TRUE(tab.table->indexPathsForSelectedRows().empty()) << "the tapped row is deselected";
 }
 

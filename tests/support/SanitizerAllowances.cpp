@@ -6,5 +6,10 @@
 //   built without the frame pointers the fast unwinder follows.
 // - the sanitizer's own bookkeeping of a thread that is starting as the process ends (the
 //   desktop's media-controls thread of a test that ends just after starting it).
-extern "C" const char* __lsan_default_suppressions() { return "leak:_dl_init\nleak:GetThreadStackAndTls\n"; }
+// - GIO's shared MIME database: a type lookup made five seconds or more after GIO last
+//   checked the database may read it again, and what the earlier read held is then reported
+//   (tests slowed down by the sanitizer run that long).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:_dl_init\nleak:GetThreadStackAndTls\nleak:g_content_type_guess\n";
+}
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The file-name search's walk over a folder tree: the entries whose names contain a text,
+// letter case ignored. No instances and no state; blocking, callable from any thread.
+class KLFileSearch final {
+ public:
+  KLFileSearch() = delete;
+
+  // Absolute paths of the entries of `folder` (and, when `recursive`, of every folder below
+  // it) whose names contain `text`: in listing order, depth first, a matching folder before
+  // what matches inside it. Symbolic links are matched by their own name, never entered;
+  // entries whose attributes cannot be read are skipped. None when any folder on the way
+  // cannot be listed. An empty text finds nothing.
+  [[nodiscard]] static std::optional<std::vector<std::string>> findFilesWithFilenameContains(
+      const std::string& text, const std::string& folder, bool recursive);
+
+  // Whether `string` contains `part`; an empty part is contained in nothing.
+  [[nodiscard]] static bool stringContainsString(const std::string& string, const std::string& part);
+
+ private:
+  // One folder of the walk: `root` joined with `subFolder` (the root itself when none),
+  // appending to `found`. False when a folder cannot be listed. `loweredText` is already
+  // lower-cased.
+  [[nodiscard]] static bool findFilesWithFilenameContains(const std::string& loweredText, const std::string& root,
+                                                          const std::optional<std::string>& subFolder, bool recursive,
+                                                          std::vector<std::string>& found);
+};

@@ -1,0 +1,298 @@
+#include "platform/kits/PreviewController.h"
+
+#include <cairo.h>
+#include <gio/gio.h>
+#include <poppler.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/base/Log.h"
+#include "platform/base/Path.h"
+#include "platform/kits/BlockAlerts.h"
+#include "platform/media/IconBundle.h"
+#include "platform/media/Player.h"
+#include "platform/media/PlayerItem.h"
+#include "platform/media/PlayerViewController.h"
+#include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/ThreadRules.h"
+#include "platform/storage/ApplicationsForFile.h"
+#include "platform/storage/ByteCountFormatter.h"
+#include "platform/storage/FileManager.h"
+#include "platform/storage/MimeType.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/View.h"
+
+namespace platform::kits {
+namespace {
+
+template <class T>
+struct GObjectDeleter {
+  void operator()(T* object) const { g_object_unref(object); }
+};
+template <class T>
+using GObjectHolder = std::unique_ptr<T, GObjectDeleter<T>>;
+using SurfaceHolder = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+using CairoHolder = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
+
+// The document, or none (logged) when it cannot be opened: damaged, or locked by a password.
+GObjectHolder<PopplerDocument> openDocument(const std::string& path) {
+  GError* failure = nullptr;
+  const std::unique_ptr<gchar, decltype(&g_free)> uri(g_filename_to_uri(path.c_str(), nullptr, &failure), g_free);
+  PopplerDocument* document = uri ? poppler_document_new_from_file(uri.get(), nullptr, &failure) : nullptr;
+  if (!document) {
+    log("PDF document %s not opened: %s", path.c_str(), failure ? failure->message : "no reason given");
+    if (failure) g_error_free(failure);
+  }
+  return GObjectHolder<PopplerDocument>(document);
+}
+
+// The first MiB of the file, cut back to whole characters; none when that is not UTF-8.
+std::optional<std::string> readText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::string text(PreviewController::maximumTextBytes, '\0');
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(file.gcount()));
+  const char* end = nullptr;
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), &end)) {
+    // Only a character cut by the 1 MiB limit may be left out.
+    const auto valid = static_cast<std::size_t>(end - text.data());
+    if (text.size() < PreviewController::maximumTextBytes || text.size() - valid >= 4) return std::nullopt;
+    text.resize(valid);
+  }
+  return text;
+}
+
+std::string typeDescription(const std::string& mimeType) {
+  const std::unique_ptr<gchar, decltype(&g_free)> contentType(g_content_type_from_mime_type(mimeType.c_str()), g_free);
+  if (!contentType) return mimeType;
+  const std::unique_ptr<gchar, decltype(&g_free)> description(g_content_type_get_description(contentType.get()),
+                                                              g_free);
+  return description ? description.get() : mimeType;
+}
+
+// The type's own icon, else its generic type's, else the icon of a file of no known kind.
+std::shared_ptr<Image> iconFor(const std::string& mimeType) {
+  if (const auto name = icons::iconFileName(mimeType)) {
+    if (auto icon = Image::imageNamed(*name)) return icon;
+  }
+  const std::unique_ptr<gchar, decltype(&g_free)> contentType(g_content_type_from_mime_type(mimeType.c_str()), g_free);
+  const std::unique_ptr<gchar, decltype(&g_free)> generic(
+      contentType ? g_content_type_get_generic_icon_name(contentType.get()) : nullptr, g_free);
+  if (generic) {
+    if (auto icon = icons::bundleIconNamed(std::string(generic.get()) + ".png")) return icon;
+  }
+  return icons::bundleIconNamed("generic.png");
+}
+
+bool isTextType(const std::string& mimeType) {
+  return mimeType.starts_with("text/") && mimeType != "text/rtf";
+}
+
+}  // namespace
+
+PreviewController::PreviewController(MakeKey key) : ViewController(key) {}
+
+PreviewPage PreviewController::pageForFile(const std::string& path) {
+  PreviewPage page;
+  const std::string mimeType = files::mimeTypeForFileName(path::lastPathComponent(path));
+  page.name = path::lastPathComponent(path);
+  page.typeDescription = typeDescription(mimeType);
+  page.icon = iconFor(mimeType);
+  const auto attributes = files::attributesOfItemAtPath(path);
+  page.size = ByteCountFormatter::stringFromByteCount(attributes ? attributes->size : 0);
+  if (mimeType == "application/pdf") {
+    if (const auto document = openDocument(path)) {
+      page.kind = PreviewPage::Kind::Document;
+      page.pageCount = static_cast<std::size_t>(poppler_document_get_n_pages(document.get()));
+    }
+    return page;
+  }
+  if (isTextType(mimeType)) {
+    if (auto text = readText(path)) {
+      page.kind = PreviewPage::Kind::Text;
+      page.text = std::move(*text);
+    }
+    return page;
+  }
+  if (mimeType.starts_with("image/")) {
+    if (auto picture = decodeImageAtPath(path)) {
+      page.kind = PreviewPage::Kind::Picture;
+      page.picture = std::make_shared<const Bitmap>(std::move(*picture));
+    }
+    return page;
+  }
+  if (mimeType.starts_with("audio/") || mimeType.starts_with("video/")) page.kind = PreviewPage::Kind::Media;
+  return page;
+}
+
+std::optional<Bitmap> PreviewController::renderDocumentPage(const std::string& path, std::size_t index) {
+  const auto document = openDocument(path);
+  if (!document || index >= static_cast<std::size_t>(poppler_document_get_n_pages(document.get()))) {
+    return std::nullopt;
+  }
+  const GObjectHolder<PopplerPage> page(poppler_document_get_page(document.get(), static_cast<int>(index)));
+  if (!page) return std::nullopt;
+  double width = 0;
+  double height = 0;
+  poppler_page_get_size(page.get(), &width, &height);
+  const auto pixelWidth = static_cast<std::uint64_t>(width + 0.5);
+  const auto pixelHeight = static_cast<std::uint64_t>(height + 0.5);
+  if (pixelWidth == 0 || pixelHeight == 0 || pixelWidth * pixelHeight > maximumBitmapPixelCount) {
+    log("PDF page %zu of %s not drawn: %.0f x %.0f points", index, path.c_str(), width, height);
+    return std::nullopt;
+  }
+  const SurfaceHolder surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(pixelWidth),
+                                                         static_cast<int>(pixelHeight)),
+                              cairo_surface_destroy);
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+  {
+    const CairoHolder cairo(cairo_create(surface.get()), cairo_destroy);
+    cairo_set_source_rgb(cairo.get(), 1, 1, 1);
+    cairo_paint(cairo.get());
+    poppler_page_render(page.get(), cairo.get());
+  }
+  cairo_surface_flush(surface.get());
+  // Opaque ARGB32 pixels are native-endian 32-bit words: blue in the low byte.
+  Bitmap bitmap{static_cast<std::uint32_t>(pixelWidth), static_cast<std::uint32_t>(pixelHeight), {}};
+  bitmap.pixels.reserve(pixelWidth * pixelHeight * 4);
+  const unsigned char* data = cairo_image_surface_get_data(surface.get());
+  const int stride = cairo_image_surface_get_stride(surface.get());
+  for (std::uint32_t y = 0; y < bitmap.height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (std::uint32_t x = 0; x < bitmap.width; ++x) {
+      const std::uint32_t pixel = row[x];
+      bitmap.pixels.insert(bitmap.pixels.end(),
+                           {static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
+                            static_cast<std::uint8_t>(pixel), 255});
+    }
+  }
+  return bitmap;
+}
+
+void PreviewController::setDataSource(std::weak_ptr<PreviewControllerDataSource> dataSource) {
+  requireMainThread();
+  dataSource_ = std::move(dataSource);
+}
+
+void PreviewController::reloadData() {
+  requireMainThread();
+  const auto dataSource = dataSource_.lock();
+  count_ = dataSource ? dataSource->numberOfPreviewItemsInPreviewController(*this) : 0;
+  if (currentIndex_ >= count_) currentIndex_ = 0;
+  showCurrentItem();
+}
+
+void PreviewController::setCurrentPreviewItemIndex(std::size_t index) {
+  requireMainThread();
+  if (index >= count_) return;
+  currentIndex_ = index;
+  showCurrentItem();
+}
+
+void PreviewController::showNextItem() { setCurrentPreviewItemIndex(currentIndex_ + 1); }
+
+void PreviewController::showPreviousItem() {
+  if (currentIndex_ > 0) setCurrentPreviewItemIndex(currentIndex_ - 1);
+}
+
+void PreviewController::showCurrentItem() {
+  const auto dataSource = dataSource_.lock();
+  currentItem_ = dataSource && count_ > 0 ? dataSource->previewItemAtIndex(*this, currentIndex_) : nullptr;
+  const auto url = currentItem_ ? currentItem_->previewItemURL() : std::nullopt;
+  if (!url || !url->isFileURL()) {
+    removePlayer();
+    page_.reset();
+    setTitle(std::nullopt);
+    return;
+  }
+  page_ = pageForFile(url->path());
+  removePlayer();
+  if (page_->kind == PreviewPage::Kind::Media) showPlayer(*url);
+  const auto title = currentItem_->previewItemTitle();
+  setTitle(title && !title->empty() ? *title : page_->name);
+}
+
+void PreviewController::showPlayer(const URL& url) {
+  auto player = make<Player>();
+  player->replaceCurrentItemWithPlayerItem(PlayerItem::make(url));
+  playerItemStatus_ = player->observeValueForKeyPath(
+      "currentItem.status", [weakSelf = weak_from_this()](const KeyValueChange& change) {
+        const auto self = std::static_pointer_cast<PreviewController>(weakSelf.lock());
+        const auto status = change.newValue ? change.newValue->asInteger() : std::nullopt;
+        if (!self || status != static_cast<std::int64_t>(PlayerItemStatus::Failed)) return;
+        // Nothing here decodes it: the file page instead.
+        DispatchQueue::main().async([weakSelf] {
+          const auto preview = std::static_pointer_cast<PreviewController>(weakSelf.lock());
+          if (!preview || !preview->page_ || preview->page_->kind != PreviewPage::Kind::Media) return;
+          preview->removePlayer();
+          preview->page_->kind = PreviewPage::Kind::File;
+        });
+      });
+  playerViewController_ = make<PlayerViewController>(std::move(player));
+  addChildViewController(playerViewController_);
+  const auto playerView = playerViewController_->view();
+  playerView->setFrame(view()->bounds());
+  view()->addSubview(playerView);
+}
+
+void PreviewController::removePlayer() {
+  playerItemStatus_.cancel();
+  if (!playerViewController_) return;
+  playerViewController_->view()->removeFromSuperview();
+  playerViewController_->removeFromParentViewController();
+  playerViewController_.reset();
+}
+
+const std::shared_ptr<BarButtonItem>& PreviewController::actionButton() {
+  if (!actionButton_) {
+    actionButton_ = BarButtonItem::withSystemItem(BarButtonSystemItem::Action, [weakSelf = weak_from_this()] {
+      if (const auto self = std::static_pointer_cast<PreviewController>(weakSelf.lock())) self->showOpenWithMenu();
+    });
+  }
+  return actionButton_;
+}
+
+const std::shared_ptr<BarButtonItem>& PreviewController::doneButton() {
+  if (!doneButton_) {
+    doneButton_ = BarButtonItem::withSystemItem(BarButtonSystemItem::Done, [weakSelf = weak_from_this()] {
+      if (const auto self = weakSelf.lock()) self->dismissViewControllerAnimated(true);
+    });
+  }
+  return doneButton_;
+}
+
+void PreviewController::viewDidLoad() {
+  ViewController::viewDidLoad();
+  navigationItem()->setLeftBarButtonItem(doneButton());
+  navigationItem()->setRightBarButtonItem(actionButton());
+}
+
+// FIXME: the app's own "Open with..." menu is to take this one's place once it is shared.
+void PreviewController::showOpenWithMenu() {
+  const auto url = currentItem_ ? currentItem_->previewItemURL() : std::nullopt;
+  if (!url || !url->isFileURL()) return;
+  const std::string path = url->path();
+  const auto applications = files::applicationsForFile(path);
+  std::vector<std::string> names;
+  for (const auto& application : applications) names.push_back(application.name);
+  blockalerts::showActionSheet(
+      *this, {.title = "Open with...", .cancelButtonTitle = "Cancel", .otherButtonTitles = names},
+      [view = view()](PopoverPresentationController& popover) {
+        popover.setSourceView(view);
+        popover.setSourceRect(view->frame());
+      },
+      [path, applications](AlertController& /*alert*/, std::size_t index) {
+        if (index < blockalerts::firstOtherButtonIndex) return;
+        const auto& chosen = applications.at(index - blockalerts::firstOtherButtonIndex);
+        if (const auto failure = files::openFileWithApplication(path, chosen.identifier)) {
+          log("preview: %s not opened with %s: %s", path.c_str(), chosen.identifier.c_str(),
+              failure->localizedDescription().c_str());
+        }
+      });
+}
+
+}  // namespace platform::kits

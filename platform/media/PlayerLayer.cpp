@@ -1,0 +1,28 @@
+#include "platform/media/PlayerLayer.h"
+
+#include <algorithm>
+
+#include "platform/media/Player.h"
+#include "platform/runtime/ThreadRules.h"
+
+namespace platform {
+
+void PlayerLayer::setPlayer(std::shared_ptr<Player> player) {
+  requireMainThread();
+  player_ = std::move(player);
+}
+
+std::optional<Bitmap> PlayerLayer::currentFrame() const {
+  return player_ ? player_->currentVideoFrame() : std::nullopt;
+}
+
+Rect PlayerLayer::aspectFitRect(Size frameSize, Rect bounds) {
+  if (frameSize.width <= 0 || frameSize.height <= 0) return Rect::make(bounds.origin.x, bounds.origin.y, 0, 0);
+  const double scale = std::min(bounds.width() / frameSize.width, bounds.height() / frameSize.height);
+  const double width = frameSize.width * scale;
+  const double height = frameSize.height * scale;
+  return Rect::make(bounds.origin.x + (bounds.width() - width) / 2, bounds.origin.y + (bounds.height() - height) / 2,
+                    width, height);
+}
+
+}  // namespace platform

@@ -1,0 +1,301 @@
+// The viewer menu as a person meets it in the Files tab: the entries a file's type offers,
+// the group sheet, and what each entry opens: the document preview, the photo viewer, the
+// add-to-playlist screen and the extraction of an archive.
+#include "media/KLFileViewer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/KLSearchResultsTableViewController.h"
+#include "media/KLAddToPlaylistViewController.h"
+#include "media/KLPreviewController.h"
+#include "media/KLVideoPlayerViewController.h"
+#include "platform/kits/PhotosViewController.h"
+#include "platform/media/PlaybackEngines.h"
+#include "platform/storage/AppHome.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
+#include "tests/files/FilesTab.h"
+#include "tests/media/ViewerFixtures.h"
+#include "tests/support/fixtures/ZipFixture.h"
+
+namespace {
+
+using filestest::FilesTab;
+using filestest::Names;
+using platform::kits::PhotosViewController;
+using platform::kits::PreviewPage;
+using testsupport::writeTextFile;
+
+// The Files tab with the viewer menu of a tapped file.
+struct ViewerTab : FilesTab {
+  // The menu's buttons for the file at the root, closed again with Cancel.
+  Names menuFor(const std::string& name) const {
+    tapRow(name);
+    const auto sheet = alert();
+    if (!sheet) return {"(no sheet)"};
+    auto titles = testsupport::alertButtonTitles(*sheet);
+    EXPECT_TRUE(testsupport::tapAlertButton(*sheet, "Cancel"));
+    return titles;
+  }
+
+  // Taps the file and chooses `entry` from its menu; what that presented over the tab.
+  std::shared_ptr<platform::ViewController> open(const std::string& name, const std::string& entry) const {
+    tapRow(name);
+    answerAlert(entry);
+    EXPECT_TRUE(testsupport::runMainLoopUntil([&] { return tabs->presentedViewController() != nullptr; })) << entry;
+    return tabs->presentedViewController();
+  }
+};
+
+TEST(KLFileViewerTest, EachTypeOffersItsViewers) {
+  for (const char* name : {"clip.mp4", "song.mp3", "photo.png", "archive.zip", "notes.unknown"}) {
+    writeTextFile(KLHelper::downloadsDirectory() + "/" + name, "");
+  }
+  ViewerTab tab;
+  const struct {
+    const char* name;
+    Names entries;
+  } rows[] = {
+      {"clip.mp4", {"Cancel", "Preview", "Video Player", "Add to playlist"}},
+      {"song.mp3", {"Cancel", "Preview", "Add to playlist"}},
+      {"photo.png", {"Cancel", "Preview", "Image Viewer"}},
+      {"archive.zip", {"Cancel", "Preview", "Extract Files"}},
+      {"notes.unknown", {"Cancel", "Preview"}},
+  };
+  for (const auto& row : rows) EXPECT_EQ(tab.menuFor(row.name), row.entries) << row.name;
+}
+
+TEST(KLFileViewerTest, OnATabletTheMenuPointsAtTheTappedCell) {
+  platform::Device::currentDevice().setUserInterfaceIdiom(platform::UserInterfaceIdiom::Pad);
+  writeTextFile(KLHelper::downloadsDirectory() + "/a.txt", "");
+  writeTextFile(KLHelper::downloadsDirectory() + "/b.txt", "");
+  ViewerTab tab;
+  tab.tapRow("b.txt");
+  const auto sheet = tab.alert();
+  ASSERT_TRUE(sheet);
+  const auto& popover = sheet->popoverPresentationController();
+  ASSERT_TRUE(popover);
+  EXPECT_EQ(popover->sourceView(), tab.files->view());
+  EXPECT_EQ(popover->sourceRect(), tab.cellOf("b.txt")->frame());
+}
+
+TEST(KLFileViewerTest, TheGroupSheetOffersPlaylistsOnlyForAudioAndVideo) {
+  writeTextFile(KLHelper::downloadsDirectory() + "/song.mp3", "");
+  writeTextFile(KLHelper::downloadsDirectory() + "/clip.mp4", "");
+  writeTextFile(KLHelper::downloadsDirectory() + "/notes.txt", "");
+  ViewerTab tab;
+  const struct {
+    const char* name;
+    Names files;
+    Names entries;
+  } rows[] = {
+      {"audio and video", {"song.mp3", "clip.mp4"}, {"Cancel", "Preview", "Add to playlist"}},
+      {"with one other file", {"song.mp3", "notes.txt", "clip.mp4"}, {"Cancel", "Preview"}},
+      {"nothing", {}, {"Cancel", "Preview", "Add to playlist"}},
+  };
+  for (const auto& row : rows) {
+    Names paths;
+    for (const auto& file : row.files) paths.push_back(tab.pathOf(file));
+    KLFileViewer::sharedInstance().showAvailableViewersForGroupOfFiles(paths, *tab.files);
+    const auto sheet = tab.alert();
+    ASSERT_TRUE(sheet) << row.name;
+    EXPECT_EQ(testsupport::alertButtonTitles(*sheet), row.entries) << row.name;
+    EXPECT_TRUE(testsupport::tapAlertButton(*sheet, "Cancel"));
+  }
+}
+
+TEST(KLFileViewerTest, AddToPlaylistFromSearchResultsPresentsOverTheResults) {
+  writeTextFile(KLHelper::downloadsDirectory() + "/song.mp3", "");
+  ViewerTab tab;
+  const auto& bar = tab.files->searchController()->searchBar();
+  ASSERT_TRUE(bar->searchField()->becomeFirstResponder());
+  bar->searchField()->insertText("song");
+  const auto results = tab.files->searchResultsTableViewController();
+  ASSERT_TRUE(results->tableView()->tapRowAtIndexPath({0, 0}));
+  const auto sheet = std::dynamic_pointer_cast<platform::AlertController>(results->presentedViewController());
+  ASSERT_TRUE(sheet);
+  ASSERT_TRUE(testsupport::tapAlertButton(*sheet, "Add to playlist"));
+
+  std::shared_ptr<platform::NavigationController> presented;
+  ASSERT_TRUE(testsupport::runMainLoopUntil([&] {
+    presented = std::dynamic_pointer_cast<platform::NavigationController>(results->presentedViewController());
+    return presented != nullptr;
+  }));
+  const auto screen = std::dynamic_pointer_cast<KLAddToPlaylistViewController>(presented->topViewController());
+  ASSERT_TRUE(screen) << "the add-to-playlist screen, as the root of its own navigation";
+}
+
+TEST(KLFileViewerTest, PreviewTitlesOneFileByItsNameAndAGroupWithoutExtensions) {
+  writeTextFile(KLHelper::downloadsDirectory() + "/song.mp3", "");
+  writeTextFile(KLHelper::downloadsDirectory() + "/notes.txt", "Some notes.");
+  ViewerTab tab;
+  const auto single = std::dynamic_pointer_cast<KLPreviewController>(tab.open("song.mp3", "Preview"));
+  ASSERT_TRUE(single);
+  ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return single->currentPreviewItem() != nullptr; }));
+  EXPECT_EQ(single->title(), "song.mp3");
+  EXPECT_EQ(single->currentPage()->kind, PreviewPage::Kind::Media);
+  single->doneButton()->tap();
+  ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return tab.tabs->presentedViewController() == nullptr; }));
+
+  KLFileViewer::sharedInstance().showAvailableViewersForGroupOfFiles({tab.pathOf("song.mp3"), tab.pathOf("notes.txt")},
+                                                                     *tab.files);
+  tab.answerAlert("Preview");
+  ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return tab.tabs->presentedViewController() != nullptr; }));
+  const auto group = std::dynamic_pointer_cast<KLPreviewController>(tab.tabs->presentedViewController());
+  ASSERT_TRUE(group);
+  ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return group->numberOfItems() == 2; }));
+  EXPECT_EQ(group->title(), "song");
+  group->showNextItem();
+  EXPECT_EQ(group->title(), "notes");
+  EXPECT_EQ(group->currentPage()->kind, PreviewPage::Kind::Text);
+  EXPECT_EQ(group->currentPage()->text, "Some notes.");
+  group->showNextItem();
+  EXPECT_EQ(group->currentPreviewItemIndex(), 1u) << "no item past the last";
+}
+
+TEST(KLFileViewerTest, PreviewShowsWhatItCanAndAFilePageForTheRest) {
+  const std::string downloads = KLHelper::downloadsDirectory();
+  writeTextFile(downloads + "/pages.pdf", viewertest::pdfOfColouredPages({"1 0 0", "0 0 1"}));
+  writeTextFile(downloads + "/damaged.pdf", "%PDF-1.4\nnot really\n");
+  writeTextFile(downloads + "/letter.docx", "PK\x03\x04 not a real document");
+  writeTextFile(downloads + "/page.html", "<p>Hello</p>");
+  writeTextFile(downloads + "/latin1.txt", "caf\xe9");
+  viewertest::makePicture(downloads + "/green.png", "green", 4, 2);
+
+  const struct {
+    const char* name;
+    PreviewPage::Kind kind;
+  } rows[] = {
+      {"pages.pdf", PreviewPage::Kind::Document}, {"damaged.pdf", PreviewPage::Kind::File},
+      {"letter.docx", PreviewPage::Kind::File},   {"page.html", PreviewPage::Kind::Text},
+      {"latin1.txt", PreviewPage::Kind::File},    {"green.png", PreviewPage::Kind::Picture},
+  };
+  for (const auto& row : rows) {
+    const auto page = platform::kits::PreviewController::pageForFile(downloads + "/" + row.name);
+    EXPECT_EQ(page.kind, row.kind) << row.name;
+    EXPECT_EQ(page.name, row.name);
+  }
+  const auto docx = platform::kits::PreviewController::pageForFile(downloads + "/letter.docx");
+  EXPECT_EQ(docx.size, "24 bytes");
+  EXPECT_FALSE(docx.typeDescription.empty());
+  ASSERT_TRUE(docx.icon);
+  EXPECT_EQ(platform::kits::PreviewController::pageForFile(downloads + "/page.html").text, "<p>Hello</p>");
+
+  // The document's pages, each in its own colour.
+  EXPECT_EQ(platform::kits::PreviewController::pageForFile(downloads + "/pages.pdf").pageCount, 2u);
+  const struct {
+    std::size_t page;
+    std::uint8_t red, blue;
+  } pages[] = {{0, 255, 0}, {1, 0, 255}};
+  for (const auto& row : pages) {
+    const auto drawn = platform::kits::PreviewController::renderDocumentPage(downloads + "/pages.pdf", row.page);
+    ASSERT_TRUE(drawn) << row.page;
+    EXPECT_EQ(drawn->width, 200u);
+    const std::size_t centre = (std::size_t{100} * drawn->width + 100) * 4;
+    EXPECT_EQ(drawn->pixels[centre], row.red) << row.page;
+    EXPECT_EQ(drawn->pixels[centre + 2], row.blue) << row.page;
+  }
+  EXPECT_FALSE(platform::kits::PreviewController::renderDocumentPage(downloads + "/pages.pdf", 2));
+}
+
+TEST(KLFileViewerTest, TheImageViewerShowsWhatDecodesAndAnEmptyPageForTheRest) {
+  const std::string downloads = KLHelper::downloadsDirectory();
+  viewertest::makePicture(downloads + "/wide.png", "red", 8, 4);
+  writeTextFile(downloads + "/garbage.png", "not a picture at all");
+  viewertest::makeGiantPngHeader(downloads + "/giant.png");
+  ViewerTab tab;
+
+  const struct {
+    const char* name;
+    bool shows;
+    std::uint32_t width, height;
+  } rows[] = {{"wide.png", true, 8, 4}, {"garbage.png", false, 0, 0}, {"giant.png", false, 0, 0}};
+  for (const auto& row : rows) {
+    const auto viewer = std::dynamic_pointer_cast<PhotosViewController>(tab.open(row.name, "Image Viewer"));
+    ASSERT_TRUE(viewer) << row.name;
+    ASSERT_EQ(viewer->photos().size(), 1u);
+    const auto image = viewer->displayedImage();
+    EXPECT_EQ(image != nullptr, row.shows) << row.name;
+    EXPECT_EQ(image ? image->width : 0, row.width) << row.name;
+    EXPECT_EQ(image ? image->height : 0, row.height) << row.name;
+    // The menu answers none of the viewer's questions: the defaults hold.
+    EXPECT_EQ(viewer->maximumZoomScale(), PhotosViewController::defaultMaximumZoomScale);
+    EXPECT_EQ(viewer->caption(), std::nullopt);
+    viewer->doubleTap();
+    EXPECT_EQ(viewer->zoomScale(), row.shows ? 2 : 1) << row.name << ": an empty page does not zoom";
+    viewer->doneButton()->tap();
+    ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return tab.tabs->presentedViewController() == nullptr; }));
+  }
+}
+
+TEST(KLFileViewerTest, ZoomingAndPanningStayWithinThePicture) {
+  const std::string downloads = KLHelper::downloadsDirectory();
+  viewertest::makePicture(downloads + "/square.png", "red", 100, 100);
+  ViewerTab tab;
+  const auto viewer = std::dynamic_pointer_cast<PhotosViewController>(tab.open("square.png", "Image Viewer"));
+  ASSERT_TRUE(viewer);
+  viewer->pan(50, 50);
+  EXPECT_EQ(viewer->panOffset(), (platform::Point{0, 0})) << "a fitted picture does not move";
+  viewer->pinch(10);
+  EXPECT_EQ(viewer->zoomScale(), PhotosViewController::defaultMaximumZoomScale);
+  viewer->pan(-1e6, 0);
+  EXPECT_LT(viewer->panOffset().x, 0);
+  EXPECT_GT(viewer->panOffset().x, -1e6) << "stops at the picture's edge";
+  viewer->pinch(0.01);
+  EXPECT_EQ(viewer->zoomScale(), 1);
+  EXPECT_EQ(viewer->panOffset(), (platform::Point{0, 0}));
+}
+
+TEST(KLFileViewerTest, ExtractFilesListsTheNewFolderAndARefusedArchiveChangesNothing) {
+  const std::string downloads = KLHelper::downloadsDirectory();
+  ASSERT_TRUE(testsupport::makeZipFixture(downloads + "/photos.zip", R"([{"name": "a.txt", "text": "A"}])"));
+  writeTextFile(downloads + "/broken.zip", "not an archive");
+  ViewerTab tab;
+  tab.tapRow("photos.zip");
+  tab.answerAlert("Extract Files");
+  ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return tab.rowTitles().size() == 3; }));
+  EXPECT_EQ(tab.rowTitles(), (Names{"broken.zip", "photos", "photos.zip"}));
+
+  // Something new that only a reload would show.
+  writeTextFile(downloads + "/unseen.txt", "");
+  tab.tapRow("broken.zip");
+  tab.answerAlert("Extract Files");
+  testsupport::drainMainLoop();
+  EXPECT_EQ(tab.rowTitles(), (Names{"broken.zip", "photos", "photos.zip"}));
+}
+
+TEST(KLFileViewerTest, ThePreviewsActionButtonOffersTheApplicationsForTheFile) {
+  // A desktop of the test's own, with one application for plain text: GIO reads these folders
+  // on first use, so they are set before anything asks.
+  const std::string desktop = platform::apphome::homeDirectory() + "/desktop";
+  std::filesystem::create_directories(desktop + "/system-data");
+  std::filesystem::create_directory_symlink("/usr/share/mime", desktop + "/system-data/mime");
+  ::setenv("XDG_DATA_DIRS", (desktop + "/system-data").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (desktop + "/data").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (desktop + "/config").c_str(), 1);
+  ::setenv("XDG_CONFIG_DIRS", (desktop + "/system-config").c_str(), 1);
+  writeTextFile(desktop + "/data/applications/reader.desktop",
+                "[Desktop Entry]\nType=Application\nName=Test Reader\nExec=/bin/true %f\nMimeType=text/plain;\n");
+  writeTextFile(desktop + "/data/applications/mimeinfo.cache", "[MIME Cache]\ntext/plain=reader.desktop;\n");
+  writeTextFile(KLHelper::downloadsDirectory() + "/notes.txt", "Some notes.");
+
+  ViewerTab tab;
+  const auto preview = std::dynamic_pointer_cast<KLPreviewController>(tab.open("notes.txt", "Preview"));
+  ASSERT_TRUE(preview);
+  ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return preview->currentPreviewItem() != nullptr; }));
+  preview->actionButton()->tap();
+  const auto menu = std::dynamic_pointer_cast<platform::AlertController>(preview->presentedViewController());
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(testsupport::alertButtonTitles(*menu), (Names{"Cancel", "Test Reader"}));
+}
+
+}  // namespace
