@@ -16,7 +16,6 @@
 #include "platform/media/PlayerViewController.h"
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/ThreadRules.h"
-#include "platform/storage/ApplicationsForFile.h"
 #include "platform/storage/ByteCountFormatter.h"
 #include "platform/storage/FileManager.h"
 #include "platform/storage/MimeType.h"
@@ -271,28 +270,17 @@ void PreviewController::viewDidLoad() {
   navigationItem()->setRightBarButtonItem(actionButton());
 }
 
-// FIXME: the app's own "Open with..." menu is to take this one's place once it is shared.
 void PreviewController::showOpenWithMenu() {
   const auto url = currentItem_ ? currentItem_->previewItemURL() : std::nullopt;
   if (!url || !url->isFileURL()) return;
-  const std::string path = url->path();
-  const auto applications = files::applicationsForFile(path);
-  std::vector<std::string> names;
-  for (const auto& application : applications) names.push_back(application.name);
-  blockalerts::showActionSheet(
-      *this, {.title = "Open with...", .cancelButtonTitle = "Cancel", .otherButtonTitles = names},
-      [view = view()](PopoverPresentationController& popover) {
-        popover.setSourceView(view);
-        popover.setSourceRect(view->frame());
-      },
-      [path, applications](AlertController& /*alert*/, std::size_t index) {
-        if (index < blockalerts::firstOtherButtonIndex) return;
-        const auto& chosen = applications.at(index - blockalerts::firstOtherButtonIndex);
-        if (const auto failure = files::openFileWithApplication(path, chosen.identifier)) {
-          log("preview: %s not opened with %s: %s", path.c_str(), chosen.identifier.c_str(),
-              failure->localizedDescription().c_str());
-        }
-      });
+  openWithController_ = DocumentInteractionController::interactionControllerWithURL(*url);
+  if (!openWithController_) return;
+  openWithController_->setDelegate(std::dynamic_pointer_cast<DocumentInteractionControllerDelegate>(shared_from_this()));
+  (void)openWithController_->presentOptionsMenuFromRect(view()->frame(), view(), true);
+}
+
+std::shared_ptr<ViewController> PreviewController::viewControllerForPreview(DocumentInteractionController& /*controller*/) {
+  return shared_from_this();
 }
 
 }  // namespace platform::kits

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/URL.h"
+#include "platform/kits/DocumentInteractionController.h"
 #include "platform/media/Bitmap.h"
 #include "platform/runtime/Subscription.h"
 #include "platform/ui/ViewController.h"
@@ -61,7 +62,7 @@ struct PreviewPage {
 // (word-processor, spreadsheet and presentation files, RTF, EPUB, encrypted or damaged PDF
 // documents, media that cannot be decoded) gets a page with the file's name, kind and size.
 // Made with make<PreviewController-kind>(); main thread only.
-class PreviewController : public ViewController {
+class PreviewController : public ViewController, public DocumentInteractionControllerDelegate {
  public:
   static constexpr std::size_t maximumTextBytes = 1 << 20;
 
@@ -100,6 +101,7 @@ class PreviewController : public ViewController {
   [[nodiscard]] static std::optional<Bitmap> renderDocumentPage(const std::string& path, std::size_t index);
 
   void viewDidLoad() override;
+  std::shared_ptr<ViewController> viewControllerForPreview(DocumentInteractionController& controller) override;
 
  private:
   void showCurrentItem();
@@ -114,6 +116,7 @@ class PreviewController : public ViewController {
   std::optional<PreviewPage> page_;
   std::shared_ptr<BarButtonItem> actionButton_;
   std::shared_ptr<BarButtonItem> doneButton_;
+  std::shared_ptr<DocumentInteractionController> openWithController_;
   std::shared_ptr<PlayerViewController> playerViewController_;
   Subscription playerItemStatus_;
 };

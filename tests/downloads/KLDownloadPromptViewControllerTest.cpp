@@ -196,7 +196,7 @@ TEST(DownloadFormTest, HostileNamesLandInsideTheirFolderAsOneName) {
       {".", "download.bin"},
       {"", "file.bin"},  // an emptied name comes from the address
       {"/etc/passwd", "_etc_passwd.bin"},
-      {std::string("x\0y.bin", 7), "x_y.bin"},
+      {std::string("x\0y.bin", 7), "xy.bin"},  // a text field takes no control character
       {std::string(300, 'n') + ".bin", std::string(251, 'n') + ".bin"},
   };
   for (const auto& row : cases) {
