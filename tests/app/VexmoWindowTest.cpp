@@ -26,7 +26,8 @@ using testsupport::pixelAt;
 using testsupport::tintedPixelsIn;
 
 // Where things are on a phone's screen (375×667): the navigation bar's 44 points at the top,
-// the tab bar's 49 at the bottom with the toolbar's 44 above it, rows of 45 below the path.
+// the search bar's 44 below it, the tab bar's 49 at the bottom with the toolbar's 44 above
+// it, rows of 45 below the path.
 constexpr Point filesTab{187, 643};
 constexpr Rect filesTabTitle = Rect::make(150, 652, 75, 13);
 constexpr Point editButton{340, 21};
@@ -37,12 +38,12 @@ constexpr Point newFolderButton{22, 596};
 constexpr Rect newFolderButtonArea = Rect::make(8, 584, 30, 26);
 constexpr Point alertOKButton{255, 388};
 constexpr Rect alertOKButtonArea = Rect::make(200, 374, 110, 28);
-constexpr Point firstRow{200, 86};
-constexpr Rect firstRowName = Rect::make(55, 74, 240, 24);
-constexpr Rect firstRowIcon = Rect::make(15, 74, 30, 24);
+constexpr Point firstRow{200, 130};
+constexpr Rect firstRowName = Rect::make(55, 118, 240, 24);
+constexpr Rect firstRowIcon = Rect::make(15, 118, 30, 24);
 // The folder's path under the navigation bar, after its leading "/".
-constexpr Rect pathBelowRoot = Rect::make(12, 46, 80, 16);
-constexpr Point firstRowDeleteButton{338, 86};
+constexpr Rect pathBelowRoot = Rect::make(12, 90, 80, 16);
+constexpr Point firstRowDeleteButton{338, 130};
 
 class VexmoWindow : public testing::Test {
  protected:
