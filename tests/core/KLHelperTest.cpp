@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -52,18 +51,9 @@ TEST(KLHelperTest, IsDirectoryOnlyForAnExistingFolder) {
 
 TEST(KLHelperTest, DateTextIsDayMonthYearAndTwentyFourHourTimeInTheLocalZone) {
   setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-  tzset();
-  std::tm local{};
-  local.tm_year = 2017 - 1900;
-  local.tm_mon = 2;
-  local.tm_mday = 5;
-  local.tm_hour = 14;
-  local.tm_min = 7;
-  local.tm_sec = 9;
-  local.tm_isdst = -1;
-  const auto date = platform::Date{static_cast<double>(std::mktime(&local))};
+  const platform::Date sevenPastOnePmUtc{1488719229};  // 2017-03-05T13:07:09Z
 
-  EXPECT_EQ(KLHelper::stringForDate(date), "05/03/2017 14:07:09");
+  EXPECT_EQ(KLHelper::stringForDate(sevenPastOnePmUtc), "05/03/2017 14:07:09");
 }
 
 }  // namespace

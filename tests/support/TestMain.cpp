@@ -1,7 +1,8 @@
 // The entry point of every test program: each test process gets an app home of its own
 // (VEXMO_HOME), removed when the tests end. A child step started by runChildStep() inherits
 // its parent's home instead, which is how a test restarts the app on the same files.
-// A call on the wrong thread stops every test program at once.
+// A call on the wrong thread stops every test program at once. Players play on the simulated
+// engine unless a test chooses GStreamer, whose plugin registry all tests of a build share.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -14,6 +15,8 @@
 
 int main(int argc, char** argv) {
   platform::setBrokenThreadRuleAction(platform::BrokenThreadRuleAction::Abort);
+  setenv("VEXMO_PLAYBACK_ENGINE", "simulated", 0);
+  setenv("GST_REGISTRY", VEXMO_GSTREAMER_REGISTRY, 0);
   int childStatus = 0;
   if (testsupport::runChildStepIfRequested(childStatus)) {
     std::fflush(stdout);

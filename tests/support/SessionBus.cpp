@@ -1,0 +1,89 @@
+#include "tests/support/SessionBus.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "tests/support/MainLoop.h"
+
+namespace testsupport {
+
+PrivateSessionBus::PrivateSessionBus()
+    : daemon_("/usr/bin/dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"}) {
+  if (!daemon_.readUntil("\n", 10)) {
+    ADD_FAILURE() << "dbus-daemon did not start: " << daemon_.output();
+    return;
+  }
+  const std::string output = daemon_.output();
+  const std::string address = output.substr(0, output.find('\n'));
+  setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+  GError* error = nullptr;
+  client_ = g_dbus_connection_new_for_address_sync(
+      address.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, &error);
+  if (!client_) {
+    ADD_FAILURE() << "could not connect to the test's bus: " << error->message;
+    g_clear_error(&error);
+  }
+}
+
+PrivateSessionBus::~PrivateSessionBus() {
+  if (client_) {
+    g_dbus_connection_close_sync(client_, nullptr, nullptr);
+    g_object_unref(client_);
+  }
+}
+
+bool PrivateSessionBus::waitForOwner(const std::string& name, platform::TimeInterval timeout) {
+  return runMainLoopUntil(
+      [&] {
+        const auto reply = callWithReply("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                         "NameHasOwner", g_variant_new("(s)", name.c_str()));
+        gboolean owned = FALSE;
+        if (reply) g_variant_get(reply.get(), "(b)", &owned);
+        return owned == TRUE;
+      },
+      timeout);
+}
+
+bool PrivateSessionBus::call(const std::string& name, const std::string& path, const std::string& interface,
+                             const std::string& method) {
+  return callWithReply(name, path, interface, method, nullptr) != nullptr;
+}
+
+bool PrivateSessionBus::waitForStringProperty(const std::string& name, const std::string& path,
+                                              const std::string& interface, const std::string& property,
+                                              const std::string& expected, platform::TimeInterval timeout) {
+  return runMainLoopUntil(
+      [&] {
+        const auto value = this->property(name, path, interface, property);
+        return value && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING) &&
+               g_variant_get_string(value.get(), nullptr) == expected;
+      },
+      timeout);
+}
+
+VariantHandle PrivateSessionBus::property(const std::string& name, const std::string& path,
+                                          const std::string& interface, const std::string& property) {
+  const auto reply = callWithReply(name, path, "org.freedesktop.DBus.Properties", "Get",
+                                   g_variant_new("(ss)", interface.c_str(), property.c_str()));
+  if (!reply) return nullptr;
+  GVariant* value = nullptr;
+  g_variant_get(reply.get(), "(v)", &value);
+  return VariantHandle(value);
+}
+
+VariantHandle PrivateSessionBus::callWithReply(const std::string& name, const std::string& path,
+                                               const std::string& interface, const std::string& method,
+                                               GVariant* arguments) {
+  if (!client_) return nullptr;
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(client_, name.c_str(), path.c_str(), interface.c_str(),
+                                                method.c_str(), arguments, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+                                                nullptr, &error);
+  g_clear_error(&error);
+  return VariantHandle(reply);
+}
+
+}  // namespace testsupport

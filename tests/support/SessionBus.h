@@ -1,0 +1,52 @@
+#pragma once
+
+#include <gio/gio.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/base/Date.h"
+#include "tests/support/ChildProcess.h"
+
+namespace testsupport {
+
+struct VariantRelease {
+  void operator()(GVariant* variant) const { g_variant_unref(variant); }
+};
+using VariantHandle = std::unique_ptr<GVariant, VariantRelease>;
+
+// A D-Bus session bus of the test's own (dbus-daemon), named in DBUS_SESSION_BUS_ADDRESS
+// for the process, with a client connection to it. Make it before anything connects to the
+// session bus; the daemon is killed with the object.
+class PrivateSessionBus {
+ public:
+  PrivateSessionBus();
+  ~PrivateSessionBus();
+  PrivateSessionBus(const PrivateSessionBus&) = delete;
+  PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
+
+  // Whether the daemon runs and the client is connected.
+  [[nodiscard]] bool isConnected() const { return client_ != nullptr; }
+  // Runs the main loop until `name` has an owner on the bus.
+  [[nodiscard]] bool waitForOwner(const std::string& name, platform::TimeInterval timeout = 5);
+  // Calls a method without arguments; whether it answered without an error.
+  [[nodiscard]] bool call(const std::string& name, const std::string& path, const std::string& interface,
+                          const std::string& method);
+  // Runs the main loop until the string property reads `expected`.
+  [[nodiscard]] bool waitForStringProperty(const std::string& name, const std::string& path,
+                                           const std::string& interface, const std::string& property,
+                                           const std::string& expected, platform::TimeInterval timeout = 5);
+  // The property's value; null when it cannot be read.
+  [[nodiscard]] VariantHandle property(const std::string& name, const std::string& path,
+                                       const std::string& interface, const std::string& property);
+
+ private:
+  [[nodiscard]] VariantHandle callWithReply(const std::string& name, const std::string& path,
+                                            const std::string& interface, const std::string& method,
+                                            GVariant* arguments);
+
+  RunningProgram daemon_;
+  GDBusConnection* client_ = nullptr;
+};
+
+}  // namespace testsupport
