@@ -1,12 +1,14 @@
 #include "platform/web/RequestHookServer.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -107,12 +109,6 @@ bool isSendableField(const std::string& name, const std::string& value) {
   return true;
 }
 
-struct Connection {
-  int fd = -1;
-  bool authenticated = false;
-  std::string received;
-};
-
 bool sendAll(int fd, const std::string& bytes) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
@@ -146,11 +142,12 @@ RequestHookServer::RequestHookServer() : token_(randomToken()) {
     return;
   }
   const std::string path = std::string(folder) + "/hook";
+  wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+  if (wakeFd_ < 0 || listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::chmod(path.c_str(), 0600) != 0 || ::listen(listener, 16) != 0) {
     log("web: cannot listen on %s: %s", path.c_str(), std::strerror(errno));
     if (listener >= 0) ::close(listener);
@@ -165,8 +162,12 @@ RequestHookServer::RequestHookServer() : token_(randomToken()) {
 }
 
 void RequestHookServer::registerPage(std::uint64_t pageId, std::weak_ptr<WebView> webView) {
-  std::lock_guard lock(mutex_);
-  pages_[pageId] = std::move(webView);
+  {
+    std::lock_guard lock(mutex_);
+    pages_[pageId] = std::move(webView);
+  }
+  // A question may be waiting for this page.
+  wake();
 }
 
 void RequestHookServer::unregisterPage(std::uint64_t pageId) {
@@ -174,10 +175,30 @@ void RequestHookServer::unregisterPage(std::uint64_t pageId) {
   pages_.erase(pageId);
 }
 
-std::shared_ptr<WebView> RequestHookServer::viewForPage(std::uint64_t pageId) {
+void RequestHookServer::expectPage(std::weak_ptr<WebView> webView, std::string url) {
+  {
+    std::lock_guard lock(mutex_);
+    std::erase_if(expected_, [&](const auto& expected) { return !expected.first.owner_before(webView) && !webView.owner_before(expected.first); });
+    expected_.emplace_back(std::move(webView), std::move(url));
+  }
+  wake();
+}
+
+std::shared_ptr<WebView> RequestHookServer::viewForPage(std::uint64_t pageId, const std::string& url) {
   std::lock_guard lock(mutex_);
-  const auto found = pages_.find(pageId);
-  return found == pages_.end() ? nullptr : found->second.lock();
+  if (const auto found = pages_.find(pageId); found != pages_.end()) return found->second.lock();
+  // A page new to the thread: the view whose load started with this very request.
+  const auto expected = std::find_if(expected_.begin(), expected_.end(), [&](const auto& e) { return e.second == url; });
+  if (expected == expected_.end()) return nullptr;
+  pages_[pageId] = expected->first;
+  auto webView = expected->first.lock();
+  expected_.erase(expected);
+  return webView;
+}
+
+void RequestHookServer::wake() {
+  const std::uint64_t one = 1;
+  (void)!::write(wakeFd_, &one, sizeof one);
 }
 
 namespace {
@@ -226,9 +247,18 @@ std::vector<std::string> answerOf(const URLRequest& request) {
 void RequestHookServer::serve(int listener) {
   std::vector<Connection> connections;
   for (;;) {
-    std::vector<pollfd> waiting{{listener, POLLIN, 0}};
+    // A question waiting for its page's view decides how long to sleep.
+    auto now = std::chrono::steady_clock::now();
+    int timeout = -1;
+    for (const auto& connection : connections) {
+      if (!connection.waiting) continue;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(connection.waiting->deadline - now).count();
+      timeout = timeout < 0 ? static_cast<int>(std::max<long long>(0, left))
+                            : std::min(timeout, static_cast<int>(std::max<long long>(0, left)));
+    }
+    std::vector<pollfd> waiting{{listener, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     for (const auto& connection : connections) waiting.push_back({connection.fd, POLLIN, 0});
-    if (::poll(waiting.data(), waiting.size(), -1) < 0) {
+    if (::poll(waiting.data(), waiting.size(), timeout) < 0) {
       if (errno == EINTR) continue;
       log("web: the request hook stops: %s", std::strerror(errno));
       return;
@@ -238,13 +268,22 @@ void RequestHookServer::serve(int listener) {
       if (accepted >= 0 && connections.size() >= maximumConnections) {
         ::close(accepted);
       } else if (accepted >= 0) {
-        connections.push_back({accepted, false, {}});
+        connections.push_back({accepted, false, {}, std::nullopt});
       }
     }
+    if (waiting[1].revents & POLLIN) {
+      std::uint64_t count = 0;
+      (void)!::read(wakeFd_, &count, sizeof count);
+    }
+    now = std::chrono::steady_clock::now();
     std::vector<bool> closing(connections.size(), false);
     for (std::size_t i = 0; i < connections.size(); ++i) {
-      if (!(waiting[i + 1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       Connection& connection = connections[i];
+      if (connection.waiting) {
+        closing[i] = !retry(connection, now);
+        continue;
+      }
+      if (!(waiting[i + 2].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       char buffer[65536];
       const ssize_t got = ::recv(connection.fd, buffer, sizeof buffer, 0);
       if (got < 0 && errno == EINTR) continue;
@@ -253,14 +292,15 @@ void RequestHookServer::serve(int listener) {
         continue;
       }
       connection.received.append(buffer, static_cast<std::size_t>(got));
-      while (!closing[i] && connection.received.size() >= 4) {
+      // The peer asks one question at a time and waits for its answer.
+      while (!closing[i] && !connection.waiting && connection.received.size() >= 4) {
         const std::uint32_t length = readLength(connection.received.data());
         if (length > maximumFrameBytes) {
           closing[i] = true;
           break;
         }
         if (connection.received.size() < 4 + std::size_t{length}) break;
-        const auto fields = fieldsOf(std::string_view(connection.received).substr(4, length));
+        auto fields = fieldsOf(std::string_view(connection.received).substr(4, length));
         connection.received.erase(0, 4 + std::size_t{length});
         if (!fields) {
           closing[i] = true;
@@ -268,7 +308,8 @@ void RequestHookServer::serve(int listener) {
           connection.authenticated = fields->size() == 2 && (*fields)[0] == "hello" && sameSecret((*fields)[1], token_);
           closing[i] = !connection.authenticated;
         } else {
-          closing[i] = !sendAll(connection.fd, frameOf(answer(*fields)));
+          connection.waiting = Waiting{std::move(*fields), now + pageWait};
+          closing[i] = !retry(connection, now);
         }
       }
     }
@@ -280,11 +321,21 @@ void RequestHookServer::serve(int listener) {
   }
 }
 
-std::vector<std::string> RequestHookServer::answer(const std::vector<std::string>& fields) {
+bool RequestHookServer::retry(Connection& connection, std::chrono::steady_clock::time_point now) {
+  auto reply = answer(connection.waiting->fields);
+  if (!reply) {
+    if (now < connection.waiting->deadline) return true;
+    reply = std::vector<std::string>{"cancel"};
+  }
+  connection.waiting.reset();
+  return sendAll(connection.fd, frameOf(*reply));
+}
+
+std::optional<std::vector<std::string>> RequestHookServer::answer(const std::vector<std::string>& fields) {
   const auto question = questionOf(fields);
-  if (!question) return {"cancel"};
-  auto webView = viewForPage(question->pageId);
-  if (!webView) return {"cancel"};
+  if (!question) return std::vector<std::string>{"cancel"};
+  auto webView = viewForPage(question->pageId, question->request.url().absoluteString());
+  if (!webView) return std::nullopt;
   const auto internalWebView = webView->internalWebView();
   const URLRequest sent = ClassRegistry::shared().send<WebView::WillSendRequestSignature>(
       *webView, WebView::willSendRequestSelector, internalWebView, question->resourceId, question->request,

@@ -139,6 +139,11 @@ std::string bareMIMEType(const char* type) {
   return bare;
 }
 
+std::string uriOf(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri ? uri : "";
+}
+
 Error errorOf(const GError* error, const char* failingURL) {
   if (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) {
     return makeURLError(URLErrorCancelled, failingURL ? failingURL : "");
@@ -179,6 +184,8 @@ struct WebView::Engine {
   const std::shared_ptr<WebFrame> mainFrame = std::make_shared<WebFrame>(true);
   // The load being reported failed: its finish is not a finish.
   bool failed = false;
+  // What the load asked for when it started.
+  std::string startedURI;
 
   [[nodiscard]] std::shared_ptr<WebView> lockOwner() const { return owner.lock(); }
 
@@ -246,6 +253,10 @@ void WebView::Engine::loadChanged(WebKitWebView* /*view*/, WebKitLoadEvent event
   switch (event) {
     case WEBKIT_LOAD_STARTED:
       engine->failed = false;
+      engine->startedURI = uriOf(engine->view);
+      // The load may have moved the page to a new web process, whose page id the web thread
+      // learns from this address.
+      web_detail::RequestHookServer::shared().expectPage(self, engine->startedURI);
       registry.send<FrameEventSignature>(*self, didStartProvisionalLoadSelector, self->internalWebView_,
                                          engine->mainFrame);
       if (const auto delegate = self->delegate()) delegate->webViewDidStartLoad(*self);
@@ -253,6 +264,14 @@ void WebView::Engine::loadChanged(WebKitWebView* /*view*/, WebKitLoadEvent event
     case WEBKIT_LOAD_REDIRECTED:
       return;
     case WEBKIT_LOAD_COMMITTED:
+      // A main document cancelled by the request hook commits as an empty page.
+      if (uriOf(engine->view) == "about:blank" && engine->startedURI != "about:blank") {
+        engine->failed = true;
+        const Error cancelled = makeURLError(URLErrorCancelled, engine->startedURI);
+        registry.send<FailEventSignature>(*self, didFailLoadSelector, self->internalWebView_, cancelled, engine->mainFrame);
+        if (const auto delegate = self->delegate()) delegate->didFailLoadWithError(*self, cancelled);
+        return;
+      }
       registry.send<FrameEventSignature>(*self, didCommitLoadSelector, self->internalWebView_, engine->mainFrame);
       return;
     case WEBKIT_LOAD_FINISHED:
@@ -269,6 +288,8 @@ gboolean WebView::Engine::loadFailed(WebKitWebView* /*view*/, WebKitLoadEvent /*
   if (!self) return TRUE;
   engine->failed = true;
   const Error failure = errorOf(error, uri);
+  log("web: the load of %s failed: %s (%s %d)", uri ? uri : "(no address)", error->message,
+      g_quark_to_string(error->domain), error->code);
   ClassRegistry::shared().send<FailEventSignature>(*self, didFailLoadSelector, self->internalWebView_, failure,
                                                    engine->mainFrame);
   if (const auto delegate = self->delegate()) delegate->didFailLoadWithError(*self, failure);

@@ -182,7 +182,7 @@ TEST_F(WebViewOnDisplayTest, TellsALoadsEventsInOrderAndEveryRequestPassesTheHoo
   const auto webView = makeRecordingWebView();
   load(*webView, "/");
 
-  ASSERT_TRUE(runMainLoopUntil([&] { return webView->saw("public finish"); }, 30)) << testing::PrintToString(webView->events);
+  ASSERT_TRUE(runMainLoopUntil([&] { return webView->saw("public finish") && webView->saw("title Front at /"); }, 30)) << testing::PrintToString(webView->events);
   ASSERT_TRUE(runMainLoopUntil([&] { return server.receivedRequests().size() >= 5; }, 10));
   const auto& events = webView->events;
   const auto at = [&](const std::string& event) { return std::find(events.begin(), events.end(), event) - events.begin(); };
@@ -265,6 +265,24 @@ TEST_F(WebViewOnDisplayTest, SnapshotShowsThePage) {
       },
       30));
   testsupport::keep(*snapshot, "web-view-snapshot");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WebViewOnDisplayTest, AMoveToAnotherHostGoesThroughTheHookToo) {
+  serve("/", "text/html", "<title>Here</title>");
+  serve("/there", "text/html", "<title>There</title>");
+  const auto webView = makeRecordingWebView();
+  load(*webView, "/");
+  ASSERT_TRUE(runMainLoopUntil([&] { return webView->saw("title Here at /"); }, 30));
+  webView->events.clear();
+  webView->loadRequest(URLRequest(*platform::URL::fromString("http://localhost:" + std::to_string(server.port()) + "/there")));
+  ASSERT_TRUE(runMainLoopUntil([&] { return webView->saw("title There at /there") || webView->saw("public fail -999"); }, 30))
+      << testing::PrintToString(webView->events);
+  EXPECT_FALSE(webView->saw("public fail -999"));
+  EXPECT_EQ(server.receivedRequests().back().header("X-Hooked"), "yes");
 }
 
 }  // namespace
