@@ -7,9 +7,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <vector>
 
 #include "platform/base/Log.h"
+#include "platform/net/HTTPCookieSource.h"
 #include "platform/net/URLError.h"
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/ThreadRules.h"
@@ -63,6 +65,42 @@ void cancelDownload(WebKitNetworkSession* /*session*/, WebKitDownload* download,
   webkit_download_cancel(download);
 }
 
+// The engine's cookies as URL sessions send them, refreshed whenever the engine's change.
+struct CookieMirror {
+  std::mutex mutex;
+  std::vector<std::string> lines;  // guarded by mutex
+};
+
+CookieMirror& cookieMirror() {
+  static auto* mirror = new CookieMirror;
+  return *mirror;
+}
+
+std::string cookieLine(SoupCookie* cookie) {
+  const char* domain = soup_cookie_get_domain(cookie);
+  const std::string host = domain ? domain : "";
+  GDateTime* expires = soup_cookie_get_expires(cookie);
+  return (soup_cookie_get_http_only(cookie) ? "#HttpOnly_" : "") + host + "\t" +
+         (host.starts_with(".") ? "TRUE" : "FALSE") + "\t" + soup_cookie_get_path(cookie) + "\t" +
+         (soup_cookie_get_secure(cookie) ? "TRUE" : "FALSE") + "\t" +
+         std::to_string(expires ? g_date_time_to_unix(expires) : 0) + "\t" + soup_cookie_get_name(cookie) + "\t" +
+         soup_cookie_get_value(cookie);
+}
+
+void refreshCookies(WebKitCookieManager* manager, gpointer /*unused*/) {
+  webkit_cookie_manager_get_all_cookies(
+      manager, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer) {
+        GList* cookies = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+        std::vector<std::string> lines;
+        for (GList* item = cookies; item; item = item->next) lines.push_back(cookieLine(static_cast<SoupCookie*>(item->data)));
+        g_list_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+        std::lock_guard lock(cookieMirror().mutex);
+        cookieMirror().lines = std::move(lines);
+      },
+      nullptr);
+}
+
 const SharedEngine& sharedEngine() {
   static const SharedEngine engine = [] {
     switchOffSandboxWhereItCannotRun();
@@ -77,6 +115,14 @@ const SharedEngine& sharedEngine() {
     const std::string cache = apphome::libraryDirectory() + "/Caches/WebKit";
     made.session = webkit_network_session_new(data.c_str(), cache.c_str());
     g_signal_connect(made.session, "download-started", G_CALLBACK(cancelDownload), nullptr);
+    // URL sessions send what the pages were given, so that a download is signed in as its page.
+    WebKitCookieManager* cookies = webkit_network_session_get_cookie_manager(made.session);
+    g_signal_connect(cookies, "changed", G_CALLBACK(refreshCookies), nullptr);
+    refreshCookies(cookies, nullptr);
+    setHTTPCookieSource([] {
+      std::lock_guard lock(cookieMirror().mutex);
+      return cookieMirror().lines;
+    });
     return made;
   }();
   return engine;

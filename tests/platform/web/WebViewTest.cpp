@@ -11,6 +11,7 @@
 
 #include "platform/display/DesktopWindow.h"
 #include "platform/net/URLError.h"
+#include "platform/net/URLSession.h"
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/storage/AppHome.h"
@@ -283,6 +284,42 @@ TEST_F(WebViewOnDisplayTest, AMoveToAnotherHostGoesThroughTheHookToo) {
       << testing::PrintToString(webView->events);
   EXPECT_FALSE(webView->saw("public fail -999"));
   EXPECT_EQ(server.receivedRequests().back().header("X-Hooked"), "yes");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WebViewOnDisplayTest, URLSessionsSendTheCookiesThePagesWereGiven) {
+  server.route("/sign-in", {.headers = {{"Content-Type", "text/html"},
+                                        {"Set-Cookie", "session=s3cret; Path=/; HttpOnly"},
+                                        {"Set-Cookie", "elsewhere=no; Path=/other"}},
+                            .body = "<title>In</title>"});
+  server.route("/file", {.headers = {{"Content-Type", "application/zip"}}, .body = "PK"});
+  const auto webView = makeRecordingWebView();
+  load(*webView, "/sign-in");
+  ASSERT_TRUE(runMainLoopUntil([&] { return webView->saw("public finish"); }, 30));
+
+  const auto session = platform::URLSession::make();
+  std::optional<std::string> cookie;
+  bool done = false;
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] {
+        done = false;
+        session
+            ->dataTaskWithRequest(URLRequest(*platform::URL::fromString(server.url("/file"))),
+                                  [&](auto, auto, auto) {
+                                    platform::DispatchQueue::main().async([&] {
+                                      cookie = server.receivedRequests().back().header("Cookie");
+                                      done = true;
+                                    });
+                                  })
+            ->resume();
+        // The engine hands its cookies over a moment after the page got them.
+        return runMainLoopUntil([&] { return done; }, 10) && cookie;
+      },
+      20));
+  EXPECT_EQ(cookie, "session=s3cret");
 }
 
 }  // namespace
