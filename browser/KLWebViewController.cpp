@@ -215,21 +215,22 @@ std::shared_ptr<BarButtonItem> KLWebViewController::makeImageItem(const char* im
                                   std::move(action));
 }
 
-std::shared_ptr<BarButtonItem> KLWebViewController::backwardBarItem() {
-  if (backwardBarItem_) return backwardBarItem_;
-  backwardBarItem_ = makeImageItem("qor_icn_toolbar_backward", [weakSelf = weak_from_this()] {
-    if (const auto self = std::static_pointer_cast<KLWebViewController>(weakSelf.lock())) self->goBackward();
+std::shared_ptr<BarButtonItem> KLWebViewController::makeStepItem(const char* imageName,
+                                                                void (KLWebViewController::*step)()) {
+  auto item = makeImageItem(imageName, [weakSelf = weak_from_this(), step] {
+    if (const auto self = std::static_pointer_cast<KLWebViewController>(weakSelf.lock())) ((*self).*step)();
   });
-  backwardBarItem_->setEnabled(false);
+  item->setEnabled(false);
+  return item;
+}
+
+std::shared_ptr<BarButtonItem> KLWebViewController::backwardBarItem() {
+  if (!backwardBarItem_) backwardBarItem_ = makeStepItem("qor_icn_toolbar_backward", &KLWebViewController::goBackward);
   return backwardBarItem_;
 }
 
 std::shared_ptr<BarButtonItem> KLWebViewController::forwardBarItem() {
-  if (forwardBarItem_) return forwardBarItem_;
-  forwardBarItem_ = makeImageItem("qor_icn_toolbar_forward", [weakSelf = weak_from_this()] {
-    if (const auto self = std::static_pointer_cast<KLWebViewController>(weakSelf.lock())) self->goForward();
-  });
-  forwardBarItem_->setEnabled(false);
+  if (!forwardBarItem_) forwardBarItem_ = makeStepItem("qor_icn_toolbar_forward", &KLWebViewController::goForward);
   return forwardBarItem_;
 }
 

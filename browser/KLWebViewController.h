@@ -122,6 +122,9 @@ class KLWebViewController : public platform::ViewController,
   void configureToolBars();
   [[nodiscard]] std::shared_ptr<platform::BarButtonItem> makeImageItem(const char* imageName,
                                                                        platform::BarButtonItem::Action action);
+  // A disabled item that runs `step` on this screen.
+  [[nodiscard]] std::shared_ptr<platform::BarButtonItem> makeStepItem(const char* imageName,
+                                                                      void (KLWebViewController::*step)());
 
   bool allowHistory_ = true;
   bool hideBarsWithGestures_ = true;

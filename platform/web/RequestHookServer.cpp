@@ -263,14 +263,6 @@ void RequestHookServer::serve(int listener) {
       log("web: the request hook stops: %s", std::strerror(errno));
       return;
     }
-    if (waiting[0].revents & POLLIN) {
-      const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-      if (accepted >= 0 && connections.size() >= maximumConnections) {
-        ::close(accepted);
-      } else if (accepted >= 0) {
-        connections.push_back({accepted, false, {}, std::nullopt});
-      }
-    }
     if (waiting[1].revents & POLLIN) {
       std::uint64_t count = 0;
       (void)!::read(wakeFd_, &count, sizeof count);
@@ -317,6 +309,15 @@ void RequestHookServer::serve(int listener) {
       if (!closing[i]) continue;
       ::close(connections[i].fd);
       connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    // Last, so that every connection above had its place in the poll.
+    if (waiting[0].revents & POLLIN) {
+      const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (accepted >= 0 && connections.size() >= maximumConnections) {
+        ::close(accepted);
+      } else if (accepted >= 0) {
+        connections.push_back({accepted, false, {}, std::nullopt});
+      }
     }
   }
 }

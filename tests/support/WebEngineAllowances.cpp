@@ -1,0 +1,8 @@
+// Linked into the test programs that run the web engine, for their AddressSanitizer builds.
+// LeakSanitizer lets pass what the web engine, its JavaScript engine and fontconfig keep in
+// caches for the process's life and never free. The fast unwinder stays on: unwinding every
+// allocation of the engine in full would make its tests time out, and the frames it finds
+// name those libraries.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:_dl_init\nleak:libwebkitgtk-6.0.so\nleak:libjavascriptcoregtk-6.0.so\nleak:libfontconfig.so\n";
+}
