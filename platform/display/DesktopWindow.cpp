@@ -10,6 +10,7 @@
 #include "platform/display/CanvasRenderer.h"
 #include "platform/display/GLibEventPump.h"
 #include "platform/display/GObjectPtr.h"
+#include "platform/media/RemoteControl.h"
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/RunLoop.h"
@@ -87,6 +88,28 @@ std::optional<Key> editingKey(guint keyval) {
   }
 }
 
+// The keyboard's media keys. Its play key toggles, as the desktop's own media controls do.
+std::optional<RemoteControl::MediaKey> mediaKey(guint keyval) {
+  switch (keyval) {
+    case GDK_KEY_AudioPlay:
+      return RemoteControl::MediaKey::PlayPause;
+    case GDK_KEY_AudioPause:
+      return RemoteControl::MediaKey::Pause;
+    case GDK_KEY_AudioStop:
+      return RemoteControl::MediaKey::Stop;
+    case GDK_KEY_AudioNext:
+      return RemoteControl::MediaKey::NextTrack;
+    case GDK_KEY_AudioPrev:
+      return RemoteControl::MediaKey::PreviousTrack;
+    case GDK_KEY_AudioRewind:
+      return RemoteControl::MediaKey::Rewind;
+    case GDK_KEY_AudioForward:
+      return RemoteControl::MediaKey::FastForward;
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
 struct DesktopWindow::Host {
@@ -104,6 +127,7 @@ struct DesktopWindow::Host {
   bool animating = false;
   guint tickCallback = 0;
   Point dragStart;
+  Point pointer;  // where the pointer is over the window, for the wheel
   Subscription beforeWaiting;
   // The clipboard: the desktop's text goes into the general pasteboard and back.
   GdkClipboard* clipboard = nullptr;
@@ -173,6 +197,10 @@ void DesktopWindow::Host::resized(int width, int height) {
 bool DesktopWindow::Host::keyPressed(guint keyval, GdkModifierType state) {
   const bool shift = (state & GDK_SHIFT_MASK) != 0;
   const bool control = (state & GDK_CONTROL_MASK) != 0;
+  if (const auto key = mediaKey(keyval)) {
+    RemoteControl::sharedInstance().handleMediaKey(*key, RemoteControl::KeyAction::Press);
+    return true;
+  }
   if (const auto key = editingKey(keyval)) {
     window->sendKey(KeyPress{.key = *key, .shift = shift, .control = control});
     return true;
@@ -273,6 +301,17 @@ void onDragCancel(GtkGesture* /*gesture*/, GdkEventSequence* /*sequence*/, Host*
   host->sendTouch(TouchPhase::Cancelled, host->dragStart.x, host->dragStart.y);
 }
 
+void onPointerMotion(GtkEventControllerMotion* /*controller*/, double x, double y, Host* host) {
+  host->pointer = Point{x, y};
+}
+
+gboolean onScroll(GtkEventControllerScroll* controller, double dx, double dy, Host* host) {
+  // A wheel's notch moves as far as a few lines; a touchpad gives points already.
+  const double step = gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_WHEEL ? 40 : 1;
+  host->window->sendScrollWheel(host->pointer, Point{dx * step, dy * step});
+  return TRUE;
+}
+
 void onTextCommitted(GtkIMContext* /*context*/, char* text, Host* host) {
   host->window->sendKey(KeyPress{.text = text});
 }
@@ -280,6 +319,14 @@ void onTextCommitted(GtkIMContext* /*context*/, char* text, Host* host) {
 gboolean onKeyPressed(GtkEventControllerKey* /*controller*/, guint keyval, guint /*keycode*/, GdkModifierType state,
                       Host* host) {
   return host->keyPressed(keyval, state);
+}
+
+// Rewind and fast forward seek for as long as they are held.
+void onKeyReleased(GtkEventControllerKey* /*controller*/, guint keyval, guint /*keycode*/,
+                   GdkModifierType /*state*/, Host* /*host*/) {
+  if (const auto key = mediaKey(keyval)) {
+    RemoteControl::sharedInstance().handleMediaKey(*key, RemoteControl::KeyAction::Release);
+  }
 }
 
 void onFocusEnter(GtkEventControllerFocus* /*controller*/, Host* host) {
@@ -396,14 +443,23 @@ DesktopWindow::DesktopWindow(PassKey, std::shared_ptr<Window> window) : host_(st
   g_signal_connect(drag, "cancel", G_CALLBACK(onDragCancel), &host);
   gtk_widget_add_controller(host.canvas, GTK_EVENT_CONTROLLER(drag));
 
-  // Typed text comes through the input method (compose keys, dead keys); editing keys and
-  // Control shortcuts come as they are.
+  // The wheel (and a touchpad's two fingers) scroll what is under the pointer.
+  GtkEventController* motion = gtk_event_controller_motion_new();
+  g_signal_connect(motion, "motion", G_CALLBACK(onPointerMotion), &host);
+  gtk_widget_add_controller(host.canvas, motion);
+  GtkEventController* scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
+  g_signal_connect(scroll, "scroll", G_CALLBACK(onScroll), &host);
+  gtk_widget_add_controller(host.canvas, scroll);
+
+  // Typed text comes through the input method (compose keys, dead keys); editing keys,
+  // media keys and Control shortcuts come as they are.
   host.inputMethod.reset(gtk_im_multicontext_new());
   gtk_im_context_set_client_widget(host.inputMethod.get(), host.canvas);
   g_signal_connect(host.inputMethod.get(), "commit", G_CALLBACK(onTextCommitted), &host);
   GtkEventController* keys = gtk_event_controller_key_new();
   gtk_event_controller_key_set_im_context(GTK_EVENT_CONTROLLER_KEY(keys), host.inputMethod.get());
   g_signal_connect(keys, "key-pressed", G_CALLBACK(onKeyPressed), &host);
+  g_signal_connect(keys, "key-released", G_CALLBACK(onKeyReleased), &host);
   gtk_widget_add_controller(host.canvas, keys);
   GtkEventController* focus = gtk_event_controller_focus_new();
   g_signal_connect(focus, "enter", G_CALLBACK(onFocusEnter), &host);

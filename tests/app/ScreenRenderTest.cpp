@@ -34,22 +34,11 @@ using platform::Point;
 using platform::Rect;
 using platform::UserInterfaceIdiom;
 using testsupport::inkPixelsIn;
+using testsupport::tintedPixelsIn;
 
 std::string deviceName(UserInterfaceIdiom idiom) { return idiom == UserInterfaceIdiom::Pad ? "tablet" : "phone"; }
 
 Rect inWindow(const platform::View& view) { return view.convertRectToView(view.bounds(), nullptr); }
-
-// Pixels clearly in the tint, a blue.
-int tintedPixelsIn(const platform::Bitmap& picture, Rect area) {
-  int tinted = 0;
-  for (double y = area.origin.y; y < area.origin.y + area.height(); ++y) {
-    for (double x = area.origin.x; x < area.origin.x + area.width(); ++x) {
-      const auto pixel = testsupport::pixelAt(picture, Point{x, y});
-      if (pixel.blue > 200 && pixel.red < 120 && pixel.green < 190) ++tinted;
-    }
-  }
-  return tinted;
-}
 
 // The app launched on the device of the parameter, with a folder and two files to list.
 class ScreenRender : public testing::TestWithParam<UserInterfaceIdiom> {

@@ -40,6 +40,17 @@ int inkPixelsIn(const platform::Bitmap& picture, platform::Rect area) {
   return ink;
 }
 
+int tintedPixelsIn(const platform::Bitmap& picture, platform::Rect area) {
+  int tinted = 0;
+  for (double y = area.origin.y; y < area.origin.y + area.height(); ++y) {
+    for (double x = area.origin.x; x < area.origin.x + area.width(); ++x) {
+      const Pixel pixel = pixelAt(picture, platform::Point{x, y});
+      if (pixel.blue > 200 && pixel.red < 120 && pixel.green < 190) ++tinted;
+    }
+  }
+  return tinted;
+}
+
 std::string describe(const Pixel& pixel) {
   return std::to_string(pixel.red) + " " + std::to_string(pixel.green) + " " + std::to_string(pixel.blue) + " " +
          std::to_string(pixel.alpha);

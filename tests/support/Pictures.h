@@ -25,6 +25,9 @@ struct Pixel {
 // How many pixels inside `area` are clearly darker than a light ground: text drawn there,
 // black or grey or tinted, has some.
 [[nodiscard]] int inkPixelsIn(const platform::Bitmap& picture, platform::Rect area);
+// How many pixels inside `area` are clearly in the tint, the blue of buttons and of the
+// selected tab.
+[[nodiscard]] int tintedPixelsIn(const platform::Bitmap& picture, platform::Rect area);
 // "r g b a", for failure messages.
 [[nodiscard]] std::string describe(const Pixel& pixel);
 

@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "platform/base/Clock.h"
+#include "platform/media/RemoteControl.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Palette.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
@@ -63,6 +65,14 @@ class TouchRecorder : public platform::View {
     // Many moves come for one drag; one is enough to tell.
     if (touches.empty() || touches.back() != entry || phase != "moved") touches.push_back(entry);
   }
+};
+
+// Records the remote-control events it takes.
+class RemoteControlRecorder : public platform::RemoteControlResponder {
+ public:
+  std::vector<platform::EventSubtype> events;
+  bool canBecomeFirstResponder() const override { return true; }
+  void remoteControlReceivedWithEvent(const platform::Event& event) override { events.push_back(event.subtype); }
 };
 
 class ReturnCounter : public platform::TextFieldDelegate {
@@ -144,6 +154,35 @@ TEST_F(DesktopWindowTest, ClicksAndDragsAreTouchesAtTheirPlaceInTheWindow) {
   EXPECT_EQ(recorder->touches.front(), "began 100,200");
   ASSERT_GE(recorder->touches.size(), 3u);
   EXPECT_EQ(recorder->touches[recorder->touches.size() - 2], "moved 30,220");
+}
+
+TEST_F(DesktopWindowTest, TheWheelScrollsTheScrollViewUnderThePointer) {
+  auto scrollView = platform::make<platform::ScrollView>(Rect::make(0, 0, 375, 300));
+  scrollView->setContentSize(platform::Size{375, 3000});
+  files->view()->addSubview(scrollView);
+
+  xdotool({"mousemove", "--window", windowId, "100", "400", "click", "5"});
+  xdotool({"mousemove", "--window", windowId, "100", "150", "click", "5", "click", "5"});
+
+  ASSERT_TRUE(runMainLoopUntil([&] { return scrollView->contentOffset().y >= 80; }))
+      << platform::describe(scrollView->contentOffset().y);
+  EXPECT_EQ(scrollView->contentOffset().y, 80) << "two notches where it is; none beside it";
+}
+
+TEST_F(DesktopWindowTest, MediaKeysAreRemoteControlEvents) {
+  using enum platform::EventSubtype;
+  platform::RemoteControl::sharedInstance().beginReceivingRemoteControlEvents();
+  RemoteControlRecorder player;
+  ASSERT_TRUE(player.becomeFirstResponder());
+
+  xdotool({"key", "--window", windowId, "XF86AudioPlay", "XF86AudioNext", "XF86AudioPrev", "XF86AudioStop"});
+  xdotool({"keydown", "--window", windowId, "XF86AudioForward"});
+  xdotool({"keyup", "--window", windowId, "XF86AudioForward"});
+
+  ASSERT_TRUE(runMainLoopUntil([&] { return player.events.size() >= 6; })) << player.events.size();
+  EXPECT_EQ(player.events,
+            (std::vector{RemoteControlTogglePlayPause, RemoteControlNextTrack, RemoteControlPreviousTrack,
+                         RemoteControlStop, RemoteControlBeginSeekingForward, RemoteControlEndSeekingForward}));
 }
 
 TEST_F(DesktopWindowTest, ClickOnATabSelectsItAndTheKeyboardEditsTheTextField) {

@@ -1,0 +1,140 @@
+// The real program in a window on the test's own X server, used as a person would: real
+// clicks, drags and typing (xdotool), checked on screenshots and on disk. Each step's
+// screenshot is kept as a PNG in the build folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/KLHelper.h"
+#include "platform/base/Path.h"
+#include "platform/ui/Palette.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/MainLoop.h"
+#include "tests/support/OfflineConfiguration.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/VirtualDisplay.h"
+
+namespace {
+
+using platform::Point;
+using platform::Rect;
+using testsupport::inkPixelsIn;
+using testsupport::pixelAt;
+using testsupport::tintedPixelsIn;
+
+// Where things are on a phone's screen (375×667): the navigation bar's 44 points at the top,
+// the tab bar's 49 at the bottom with the toolbar's 44 above it, rows of 45 below the path.
+constexpr Point filesTab{187, 643};
+constexpr Rect filesTabTitle = Rect::make(150, 652, 75, 13);
+constexpr Point editButton{340, 21};
+constexpr Rect rightOfNavigationBar = Rect::make(290, 6, 85, 32);
+constexpr Rect leftOfNavigationBar = Rect::make(0, 6, 90, 32);
+constexpr Point backButton{30, 21};
+constexpr Point newFolderButton{22, 596};
+constexpr Rect newFolderButtonArea = Rect::make(8, 584, 30, 26);
+constexpr Point alertOKButton{255, 388};
+constexpr Rect alertOKButtonArea = Rect::make(200, 374, 110, 28);
+constexpr Point firstRow{200, 86};
+constexpr Rect firstRowName = Rect::make(55, 74, 240, 24);
+constexpr Rect firstRowIcon = Rect::make(15, 74, 30, 24);
+// The folder's path under the navigation bar, after its leading "/".
+constexpr Rect pathBelowRoot = Rect::make(12, 46, 80, 16);
+constexpr Point firstRowDeleteButton{338, 86};
+
+class VexmoWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(display.isRunning());
+    testsupport::keepConfigurationServiceOnLoopback();
+    downloads = KLHelper::downloadsDirectory();
+  }
+
+  void xdotool(std::vector<std::string> arguments) {
+    ASSERT_EQ(testsupport::runTool("xdotool", arguments).exitStatus, 0) << testing::PrintToString(arguments);
+  }
+  void click(Point point) {
+    xdotool({"mousemove", "--window", windowId, platform::describe(point.x), platform::describe(point.y), "click",
+             "1"});
+  }
+  // Presses at `from`, moves to `to` on the way and lets go there.
+  void drag(Point from, Point to) {
+    const auto x = [](Point point) { return platform::describe(point.x); };
+    const auto y = [](Point point) { return platform::describe(point.y); };
+    xdotool({"mousemove", "--window", windowId, x(from), y(from), "mousedown", "1"});
+    const Point halfway{(from.x + to.x) / 2, (from.y + to.y) / 2};
+    xdotool({"mousemove", "--window", windowId, x(halfway), y(halfway)});
+    xdotool({"mousemove", "--window", windowId, x(to), y(to), "mouseup", "1"});
+  }
+  // Waits for the window to show what `check` looks for; the screenshot is kept as `step`.
+  [[nodiscard]] bool screenShows(const std::string& step, const std::function<bool(const platform::Bitmap&)>& check) {
+    return testsupport::screenShows(windowId, "window-" + step, check);
+  }
+  [[nodiscard]] bool runUntilOnDisk(const std::string& name, bool present) {
+    const auto path = platform::path::appendingPathComponent(downloads, name);
+    return testsupport::runMainLoopUntil([&] { return std::filesystem::exists(path) == present; }, 20);
+  }
+
+  testsupport::VirtualDisplay display;
+  std::string downloads;
+  std::string windowId;
+};
+
+TEST_F(VexmoWindow, FilesTabMakesEntersLeavesAndSwipesAwayAFolder) {
+  testsupport::RunningProgram program(VEXMO_PROGRAM, {"--device", "phone"});
+  ASSERT_TRUE(program.isRunning());
+  // A sanitized build on a busy machine takes its time to start.
+  ASSERT_TRUE(testsupport::runMainLoopUntil(
+      [&] { return windowId = testsupport::findWindow("Vexmo"), !windowId.empty(); }, 60))
+      << program.output();
+  ASSERT_TRUE(screenShows("1-launched", [](const auto& shot) {
+    return testsupport::shows(pixelAt(shot, Point{2, 660}), platform::palette::barBackground, 12) &&
+           tintedPixelsIn(shot, filesTabTitle) == 0;
+  }));
+
+  click(filesTab);
+  ASSERT_TRUE(screenShows("2-files-tab", [](const auto& shot) {
+    return tintedPixelsIn(shot, filesTabTitle) > 10 && tintedPixelsIn(shot, rightOfNavigationBar) > 10;
+  })) << "the Files tab selected, its Edit button in the bar";
+
+  click(editButton);
+  ASSERT_TRUE(screenShows("3-editing", [](const auto& shot) { return tintedPixelsIn(shot, newFolderButtonArea) > 10; }))
+      << "the toolbar's new-folder button";
+  click(newFolderButton);
+  ASSERT_TRUE(screenShows("4-new-folder-alert", [](const auto& shot) {
+    return pixelAt(shot, Point{2, 2}).red < 200 && tintedPixelsIn(shot, alertOKButtonArea) == 0;
+  })) << "the screen dimmed behind the alert, whose OK waits for a name";
+  xdotool({"type", "--window", windowId, "Photos"});
+  ASSERT_TRUE(screenShows("5-named", [](const auto& shot) { return tintedPixelsIn(shot, alertOKButtonArea) > 10; }))
+      << "OK takes the name";
+  click(alertOKButton);
+  ASSERT_TRUE(runUntilOnDisk("Photos", true));
+  ASSERT_TRUE(screenShows("6-created", [](const auto& shot) {
+    return pixelAt(shot, Point{2, 2}).red > 200 && inkPixelsIn(shot, firstRowName) > 20;
+  })) << "the alert gone and the folder listed";
+
+  click(editButton);  // Done
+  click(firstRow);
+  ASSERT_TRUE(screenShows("7-entered", [](const auto& shot) {
+    return tintedPixelsIn(shot, leftOfNavigationBar) > 10 && inkPixelsIn(shot, pathBelowRoot) > 10;
+  })) << "a back button, and the folder's path";
+
+  click(backButton);
+  ASSERT_TRUE(screenShows("8-back", [](const auto& shot) {
+    return tintedPixelsIn(shot, leftOfNavigationBar) == 0 && inkPixelsIn(shot, pathBelowRoot) == 0 &&
+           tintedPixelsIn(shot, firstRowIcon) > 20;
+  })) << "the root again, listing the folder";
+
+  drag(firstRow, Point{firstRow.x - 120, firstRow.y});
+  ASSERT_TRUE(screenShows("9-swiped", [](const auto& shot) {
+    return testsupport::shows(pixelAt(shot, Point{firstRowDeleteButton.x + 20, firstRowDeleteButton.y - 15}),
+                              platform::palette::destructive, 12);
+  })) << "the row's delete button";
+  click(firstRowDeleteButton);
+  ASSERT_TRUE(runUntilOnDisk("Photos", false));
+  EXPECT_TRUE(screenShows("10-deleted", [](const auto& shot) { return tintedPixelsIn(shot, firstRowIcon) == 0; }));
+}
+
+}  // namespace
