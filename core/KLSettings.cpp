@@ -90,6 +90,8 @@ KLSettings::KLSettings() {
   declareProperty("disabledTypes", disabledTypes_);
   declareProperty("useTouchID", useTouchID_);
   declareProperty("kl_config_last_fetch", kl_config_last_fetch_);
+  declareProperty("primarySearchAddress", primarySearchAddress_);
+  declareProperty("secondarySearchAddress", secondarySearchAddress_);
 
   // Stored values override the defaults above, and are applied before the write-back
   // observers exist, so that loading writes nothing.

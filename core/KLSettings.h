@@ -23,6 +23,8 @@ class KLSettings final : public KLBaseSettings {
 
   // The start page before the user chooses one: the first search service's home page.
   static constexpr const char* defaultHomepage = "https://www.google.com/";
+  static constexpr const char* defaultPrimarySearchAddress = "https://www.google.com";
+  static constexpr const char* defaultSecondarySearchAddress = "https://duckduckgo.com";
 
   // Names the walk over the stored properties skips.
   [[nodiscard]] static const std::vector<std::string>& excludedFields();
@@ -44,6 +46,13 @@ class KLSettings final : public KLBaseSettings {
   // The User-Agent the browser sends, or none for an unknown type, or when the web view gave
   // no user agent of its own and the type needs it.
   [[nodiscard]] std::optional<std::string> userAgent() const;
+
+  // Where the two search services answer (scheme and host, no path): searchEngine 0 asks the
+  // first at "/search", 1 the second at "/".
+  [[nodiscard]] std::string primarySearchAddress() const { return primarySearchAddress_.get(); }
+  void setPrimarySearchAddress(std::string value) { primarySearchAddress_.set(std::move(value)); }
+  [[nodiscard]] std::string secondarySearchAddress() const { return secondarySearchAddress_.get(); }
+  void setSecondarySearchAddress(std::string value) { secondarySearchAddress_.set(std::move(value)); }
 
   [[nodiscard]] std::string homepage() const { return homepage_.get(); }
   void setHomepage(std::string value) { homepage_.set(std::move(value)); }
@@ -99,6 +108,8 @@ class KLSettings final : public KLBaseSettings {
   platform::ObservedProperty<std::optional<std::vector<std::string>>> disabledTypes_;
   platform::ObservedProperty<bool> useTouchID_{false};
   platform::ObservedProperty<std::optional<platform::Date>> kl_config_last_fetch_;
+  platform::ObservedProperty<std::string> primarySearchAddress_{defaultPrimarySearchAddress};
+  platform::ObservedProperty<std::string> secondarySearchAddress_{defaultSecondarySearchAddress};
 
   std::vector<platform::Subscription> writeBacks_;
 };

@@ -10,6 +10,7 @@
 
 #include "platform/base/Format.h"
 #include "platform/base/HTTPHeaderFields.h"
+#include "platform/net/HTTPCookieSource.h"
 #include "platform/net/HTTPSyntax.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/URLError.h"
@@ -334,6 +335,9 @@ bool TransferEngine::launch(std::shared_ptr<URLSessionTask> task, const HostSlot
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, static_cast<long>(transfer->task->receiveBufferSize()));
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, transfer->headers.get());
+  // libcurl's cookie engine picks the cookies for each URL of the transfer, redirects too.
+  curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
+  for (const auto& cookie : currentHTTPCookies()) curl_easy_setopt(handle, CURLOPT_COOKIELIST, cookie.c_str());
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, transfer->errorMessage.data());
   curl_easy_setopt(handle, CURLOPT_PRIVATE, transfer.get());
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &TransferEngine::receiveBody);

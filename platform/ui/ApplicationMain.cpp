@@ -12,8 +12,14 @@ namespace platform {
 
 namespace {
 
+pthread_t waitingThread;
+
+// Libraries may start threads before main (the web engine does), which never blocked the
+// signals: one delivered there is passed on to the waiting thread.
+void passToWaitingThread(int signal) { pthread_kill(waitingThread, signal); }
+
 // Turns SIGINT and SIGTERM into a terminate() on the main queue, for the rest of the
-// process: a thread of its own waits for them, so no code runs in a signal handler.
+// process: a thread of its own waits for them, so no code of ours runs in a signal handler.
 void terminateOnInterruption() {
   sigset_t signals;
   sigemptyset(&signals);
@@ -21,13 +27,21 @@ void terminateOnInterruption() {
   sigaddset(&signals, SIGTERM);
   // Threads started from here on inherit the mask, so only the waiting thread sees them.
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::thread([signals] {
+  std::thread waiting([signals] {
     int signal = 0;
     while (sigwait(&signals, &signal) == 0) {
       log("signal %d: terminating", signal);
       DispatchQueue::main().async([] { Application::sharedApplication().terminate(); });
     }
-  }).detach();
+  });
+  waitingThread = waiting.native_handle();
+  waiting.detach();
+  struct sigaction passOn {};
+  passOn.sa_handler = passToWaitingThread;
+  sigemptyset(&passOn.sa_mask);
+  passOn.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &passOn, nullptr);
+  sigaction(SIGTERM, &passOn, nullptr);
 }
 
 }  // namespace

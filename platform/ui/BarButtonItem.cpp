@@ -71,6 +71,16 @@ void BarButtonItem::setEnabled(bool enabled) {
   enabled_ = enabled;
 }
 
+void BarButtonItem::setImage(std::shared_ptr<Image> image) {
+  requireMainThread();
+  image_ = std::move(image);
+}
+
+void BarButtonItem::setAction(Action action) {
+  requireMainThread();
+  action_ = std::move(action);
+}
+
 void BarButtonItem::tap() {
   requireMainThread();
   if (!enabled_ || !action_) return;

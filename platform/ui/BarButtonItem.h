@@ -44,10 +44,14 @@ class BarButtonItem {
   [[nodiscard]] BarButtonItemStyle style() const { return style_; }
   void setStyle(BarButtonItemStyle style);
   [[nodiscard]] std::shared_ptr<Image> image() const { return image_; }
+  void setImage(std::shared_ptr<Image> image);
   [[nodiscard]] std::shared_ptr<Image> landscapeImagePhone() const { return landscapeImagePhone_; }
   [[nodiscard]] const std::shared_ptr<View>& customView() const { return customView_; }
   [[nodiscard]] bool isEnabled() const { return enabled_; }
   void setEnabled(bool enabled);
+
+  // An item whose target changes with the state it shows takes a new action.
+  void setAction(Action action);
 
   // What a person's tap on the item does: runs its action when it is enabled.
   void tap();

@@ -27,13 +27,23 @@ void NavigationBar::setTopItem(std::shared_ptr<NavigationItem> item) {
   showItemViews();
 }
 
+std::vector<std::shared_ptr<View>> NavigationBar::itemViews() const {
+  std::vector<std::shared_ptr<View>> views{leftItemView_, titleView_};
+  views.insert(views.end(), rightItemViews_.begin(), rightItemViews_.end());
+  return views;
+}
+
 void NavigationBar::showItemViews() {
-  for (const auto& view : {leftItemView_, rightItemView_}) {
+  for (const auto& view : itemViews()) {
     if (view && view->superview().get() == this) view->removeFromSuperview();
   }
   leftItemView_ = topItem_ ? viewOf(topItem_->leftBarButtonItem()) : nullptr;
-  rightItemView_ = topItem_ ? viewOf(topItem_->rightBarButtonItem()) : nullptr;
-  for (const auto& view : {leftItemView_, rightItemView_}) {
+  titleView_ = topItem_ ? topItem_->titleView() : nullptr;
+  rightItemViews_.clear();
+  if (topItem_) {
+    for (const auto& item : topItem_->rightBarButtonItems()) rightItemViews_.push_back(viewOf(item));
+  }
+  for (const auto& view : itemViews()) {
     if (view) addSubview(view);
   }
   setNeedsLayout();
@@ -46,17 +56,21 @@ void NavigationBar::layoutSubviews() {
     if (const auto* button = dynamic_cast<const BarButton*>(&view)) return Size{button->preferredWidth(), bounds().height()};
     return view.frame().size;
   };
-  const auto place = [this, &sizeOf](View& view, bool atLeft) {
-    const Size size = sizeOf(view);
-    const double x = atLeft ? itemMargin : bounds().width() - itemMargin - size.width;
-    view.setFrame(Rect{Point{x, (bounds().height() - size.height) / 2}, size});
+  const auto place = [this, &sizeOf](View& view, double x) {
+    view.setFrame(Rect{Point{x, (bounds().height() - sizeOf(view).height) / 2}, sizeOf(view)});
   };
-  if (leftItemView_) place(*leftItemView_, true);
-  if (rightItemView_) place(*rightItemView_, false);
+  if (leftItemView_) place(*leftItemView_, itemMargin);
+  double right = bounds().width() - itemMargin;
+  for (const auto& view : rightItemViews_) {
+    right -= sizeOf(*view).width;
+    place(*view, right);
+    right -= itemMargin;
+  }
+  if (titleView_) place(*titleView_, (bounds().width() - titleView_->frame().width()) / 2);
 }
 
 std::string NavigationBar::contentDescription() const {
-  if (!topItem_) return {};
+  if (!topItem_ || titleView_) return {};
   return topItem_->title().value_or("");
 }
 
@@ -70,8 +84,8 @@ void NavigationBar::draw(Canvas& canvas) const {
   if (leftItemView_ && !leftItemView_->isHidden()) {
     half = std::min(half, area.width() / 2 - leftItemView_->frame().origin.x - leftItemView_->frame().width() - itemMargin);
   }
-  if (rightItemView_ && !rightItemView_->isHidden()) {
-    half = std::min(half, rightItemView_->frame().origin.x - area.width() / 2 - itemMargin);
+  for (const auto& view : rightItemViews_) {
+    if (!view->isHidden()) half = std::min(half, view->frame().origin.x - area.width() / 2 - itemMargin);
   }
   half = std::max(0.0, half);
   canvas.text(contentDescription(), Rect::make(area.width() / 2 - half, 0, 2 * half, area.height()),

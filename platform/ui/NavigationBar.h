@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/ui/View.h"
 
@@ -22,7 +23,9 @@ class NavigationBar : public View {
   void setTopItem(std::shared_ptr<NavigationItem> item);
   // The views of the top item's left and right items; null where there is none.
   [[nodiscard]] const std::shared_ptr<View>& leftItemView() const { return leftItemView_; }
-  [[nodiscard]] const std::shared_ptr<View>& rightItemView() const { return rightItemView_; }
+  [[nodiscard]] std::shared_ptr<View> rightItemView() const {
+    return rightItemViews_.empty() ? nullptr : rightItemViews_.front();
+  }
 
   // The top item's title.
   [[nodiscard]] std::string contentDescription() const override;
@@ -35,10 +38,13 @@ class NavigationBar : public View {
 
   // Replaces the item views with those of the top item's items.
   void showItemViews();
+  // The views the bar shows for its top item, some of them null.
+  [[nodiscard]] std::vector<std::shared_ptr<View>> itemViews() const;
 
   std::shared_ptr<NavigationItem> topItem_;
   std::shared_ptr<View> leftItemView_;
-  std::shared_ptr<View> rightItemView_;
+  std::vector<std::shared_ptr<View>> rightItemViews_;  // from the right edge inwards
+  std::shared_ptr<View> titleView_;
 };
 
 }  // namespace platform

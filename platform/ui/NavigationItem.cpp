@@ -17,8 +17,18 @@ void NavigationItem::setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item) {
 }
 
 void NavigationItem::setRightBarButtonItem(std::shared_ptr<BarButtonItem> item) {
+  setRightBarButtonItems(item ? std::vector{std::move(item)} : std::vector<std::shared_ptr<BarButtonItem>>{});
+}
+
+void NavigationItem::setRightBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items) {
   requireMainThread();
-  rightBarButtonItem_ = std::move(item);
+  rightBarButtonItems_ = std::move(items);
+  itemsDidChange();
+}
+
+void NavigationItem::setTitleView(std::shared_ptr<View> view) {
+  requireMainThread();
+  titleView_ = std::move(view);
   itemsDidChange();
 }
 

@@ -1,0 +1,349 @@
+#include "platform/web/RequestHookServer.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/base/Log.h"
+#include "platform/runtime/DispatchQueue.h"
+#include "platform/web/WebView.h"
+
+namespace platform::web_detail {
+namespace {
+
+// Bounds what a peer may make the thread hold: one question's frame, and connections.
+constexpr std::uint32_t maximumFrameBytes = 1u << 20;
+constexpr std::size_t maximumConnections = 64;
+
+std::string randomToken() {
+  unsigned char bytes[32];
+  std::size_t filled = 0;
+  while (filled < sizeof bytes) {
+    const ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) std::abort();  // no randomness, no token worth the name
+    filled += static_cast<std::size_t>(got);
+  }
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string token;
+  for (const unsigned char byte : bytes) {
+    token += digits[byte >> 4];
+    token += digits[byte & 15];
+  }
+  return token;
+}
+
+bool sameSecret(std::string_view given, std::string_view expected) {
+  if (given.size() != expected.size()) return false;
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < given.size(); ++i) difference |= static_cast<unsigned char>(given[i] ^ expected[i]);
+  return difference == 0;
+}
+
+void putLength(std::string& bytes, std::uint32_t length) {
+  bytes += static_cast<char>(length >> 24);
+  bytes += static_cast<char>(length >> 16);
+  bytes += static_cast<char>(length >> 8);
+  bytes += static_cast<char>(length);
+}
+
+std::uint32_t readLength(const char* bytes) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+  return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
+}
+
+std::string frameOf(const std::vector<std::string>& fields) {
+  std::string body;
+  for (const auto& field : fields) {
+    putLength(body, static_cast<std::uint32_t>(field.size()));
+    body += field;
+  }
+  std::string frame;
+  putLength(frame, static_cast<std::uint32_t>(body.size()));
+  return frame + body;
+}
+
+std::optional<std::vector<std::string>> fieldsOf(std::string_view body) {
+  std::vector<std::string> fields;
+  while (!body.empty()) {
+    if (body.size() < 4) return std::nullopt;
+    const std::uint32_t size = readLength(body.data());
+    body.remove_prefix(4);
+    if (size > body.size()) return std::nullopt;
+    fields.emplace_back(body.substr(0, size));
+    body.remove_prefix(size);
+  }
+  return fields;
+}
+
+std::optional<std::uint64_t> numberOf(const std::string& text) {
+  if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  return std::stoull(text);
+}
+
+// A header line the engine can send as it is: a token name, a value without control
+// characters other than tab.
+bool isSendableField(const std::string& name, const std::string& value) {
+  if (name.empty()) return false;
+  for (const unsigned char c : name) {
+    if (c <= ' ' || c >= 127 || c == ':') return false;
+  }
+  for (const unsigned char c : value) {
+    if ((c < ' ' && c != '\t') || c == 127) return false;
+  }
+  return true;
+}
+
+bool sendAll(int fd, const std::string& bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t written = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    sent += static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+RequestHookServer* liveServer;
+
+void removeSocketAtExit() {
+  ::unlink(liveServer->socketPath().c_str());
+  ::rmdir(liveServer->folder().c_str());
+}
+
+}  // namespace
+
+RequestHookServer& RequestHookServer::shared() {
+  static auto* server = new RequestHookServer;
+  return *server;
+}
+
+RequestHookServer::RequestHookServer() : token_(randomToken()) {
+  // Short, so that the socket's path fits sun_path (107 bytes) whatever TMPDIR says.
+  char folder[] = "/tmp/vexmo-web-XXXXXX";
+  if (!::mkdtemp(folder)) {
+    log("web: cannot make the request hook's folder: %s", std::strerror(errno));
+    return;
+  }
+  const std::string path = std::string(folder) + "/hook";
+  wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  if (wakeFd_ < 0 || listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::chmod(path.c_str(), 0600) != 0 || ::listen(listener, 16) != 0) {
+    log("web: cannot listen on %s: %s", path.c_str(), std::strerror(errno));
+    if (listener >= 0) ::close(listener);
+    ::rmdir(folder);
+    return;
+  }
+  folder_ = folder;
+  socketPath_ = path;
+  liveServer = this;
+  std::atexit(removeSocketAtExit);
+  std::thread([this, listener] { serve(listener); }).detach();
+}
+
+void RequestHookServer::registerPage(std::uint64_t pageId, std::weak_ptr<WebView> webView) {
+  {
+    std::lock_guard lock(mutex_);
+    pages_[pageId] = std::move(webView);
+  }
+  // A question may be waiting for this page.
+  wake();
+}
+
+void RequestHookServer::unregisterPage(std::uint64_t pageId) {
+  std::lock_guard lock(mutex_);
+  pages_.erase(pageId);
+}
+
+void RequestHookServer::expectPage(std::weak_ptr<WebView> webView, std::string url) {
+  {
+    std::lock_guard lock(mutex_);
+    std::erase_if(expected_, [&](const auto& expected) { return !expected.first.owner_before(webView) && !webView.owner_before(expected.first); });
+    expected_.emplace_back(std::move(webView), std::move(url));
+  }
+  wake();
+}
+
+std::shared_ptr<WebView> RequestHookServer::viewForPage(std::uint64_t pageId, const std::string& url) {
+  std::lock_guard lock(mutex_);
+  if (const auto found = pages_.find(pageId); found != pages_.end()) return found->second.lock();
+  // A page new to the thread: the view whose load started with this very request.
+  const auto expected = std::find_if(expected_.begin(), expected_.end(), [&](const auto& e) { return e.second == url; });
+  if (expected == expected_.end()) return nullptr;
+  pages_[pageId] = expected->first;
+  auto webView = expected->first.lock();
+  expected_.erase(expected);
+  return webView;
+}
+
+void RequestHookServer::wake() {
+  const std::uint64_t one = 1;
+  (void)!::write(wakeFd_, &one, sizeof one);
+}
+
+namespace {
+
+// ("request", page, resource, method, URL, redirect URL, redirect status, name, value, ...)
+struct Question {
+  std::uint64_t pageId = 0;
+  std::uint64_t resourceId = 0;
+  URLRequest request;
+  std::optional<HTTPURLResponse> redirectResponse;
+};
+
+std::optional<Question> questionOf(const std::vector<std::string>& fields) {
+  if (fields.size() < 7 || fields.size() % 2 != 1 || fields[0] != "request") return std::nullopt;
+  const auto pageId = numberOf(fields[1]);
+  const auto resourceId = numberOf(fields[2]);
+  auto url = URL::fromString(fields[4]);
+  if (!pageId || !resourceId || !url) return std::nullopt;
+  Question question{*pageId, *resourceId, URLRequest(std::move(*url)), std::nullopt};
+  question.request.setHTTPMethod(fields[3]);
+  if (!fields[5].empty()) {
+    auto redirectURL = URL::fromString(fields[5]);
+    const auto status = numberOf(fields[6]);
+    if (!redirectURL || !status || *status > 999) return std::nullopt;
+    question.redirectResponse.emplace(std::move(*redirectURL), static_cast<int>(*status), HTTPHeaderFields{});
+  }
+  for (std::size_t i = 7; i + 1 < fields.size(); i += 2) question.request.setValue(fields[i + 1], fields[i]);
+  return question;
+}
+
+std::vector<std::string> answerOf(const URLRequest& request) {
+  std::vector<std::string> answer{"send", request.url().absoluteString()};
+  for (const auto& [name, value] : request.allHTTPHeaderFields().fields()) {
+    if (!isSendableField(name, value)) {
+      log("web: header field \"%s\" dropped: not a legal header line", name.c_str());
+      continue;
+    }
+    answer.push_back(name);
+    answer.push_back(value);
+  }
+  return answer;
+}
+
+}  // namespace
+
+void RequestHookServer::serve(int listener) {
+  std::vector<Connection> connections;
+  for (;;) {
+    // A question waiting for its page's view decides how long to sleep.
+    auto now = std::chrono::steady_clock::now();
+    int timeout = -1;
+    for (const auto& connection : connections) {
+      if (!connection.waiting) continue;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(connection.waiting->deadline - now).count();
+      timeout = timeout < 0 ? static_cast<int>(std::max<long long>(0, left))
+                            : std::min(timeout, static_cast<int>(std::max<long long>(0, left)));
+    }
+    std::vector<pollfd> waiting{{listener, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    for (const auto& connection : connections) waiting.push_back({connection.fd, POLLIN, 0});
+    if (::poll(waiting.data(), waiting.size(), timeout) < 0) {
+      if (errno == EINTR) continue;
+      log("web: the request hook stops: %s", std::strerror(errno));
+      return;
+    }
+    if (waiting[1].revents & POLLIN) {
+      std::uint64_t count = 0;
+      (void)!::read(wakeFd_, &count, sizeof count);
+    }
+    now = std::chrono::steady_clock::now();
+    std::vector<bool> closing(connections.size(), false);
+    for (std::size_t i = 0; i < connections.size(); ++i) {
+      Connection& connection = connections[i];
+      if (connection.waiting) {
+        closing[i] = !retry(connection, now);
+        continue;
+      }
+      if (!(waiting[i + 2].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buffer[65536];
+      const ssize_t got = ::recv(connection.fd, buffer, sizeof buffer, 0);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        closing[i] = true;
+        continue;
+      }
+      connection.received.append(buffer, static_cast<std::size_t>(got));
+      // The peer asks one question at a time and waits for its answer.
+      while (!closing[i] && !connection.waiting && connection.received.size() >= 4) {
+        const std::uint32_t length = readLength(connection.received.data());
+        if (length > maximumFrameBytes) {
+          closing[i] = true;
+          break;
+        }
+        if (connection.received.size() < 4 + std::size_t{length}) break;
+        auto fields = fieldsOf(std::string_view(connection.received).substr(4, length));
+        connection.received.erase(0, 4 + std::size_t{length});
+        if (!fields) {
+          closing[i] = true;
+        } else if (!connection.authenticated) {
+          connection.authenticated = fields->size() == 2 && (*fields)[0] == "hello" && sameSecret((*fields)[1], token_);
+          closing[i] = !connection.authenticated;
+        } else {
+          connection.waiting = Waiting{std::move(*fields), now + pageWait};
+          closing[i] = !retry(connection, now);
+        }
+      }
+    }
+    for (std::size_t i = connections.size(); i-- > 0;) {
+      if (!closing[i]) continue;
+      ::close(connections[i].fd);
+      connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    // Last, so that every connection above had its place in the poll.
+    if (waiting[0].revents & POLLIN) {
+      const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (accepted >= 0 && connections.size() >= maximumConnections) {
+        ::close(accepted);
+      } else if (accepted >= 0) {
+        connections.push_back({accepted, false, {}, std::nullopt});
+      }
+    }
+  }
+}
+
+bool RequestHookServer::retry(Connection& connection, std::chrono::steady_clock::time_point now) {
+  auto reply = answer(connection.waiting->fields);
+  if (!reply) {
+    if (now < connection.waiting->deadline) return true;
+    reply = std::vector<std::string>{"cancel"};
+  }
+  connection.waiting.reset();
+  return sendAll(connection.fd, frameOf(*reply));
+}
+
+std::optional<std::vector<std::string>> RequestHookServer::answer(const std::vector<std::string>& fields) {
+  const auto question = questionOf(fields);
+  if (!question) return std::vector<std::string>{"cancel"};
+  auto webView = viewForPage(question->pageId, question->request.url().absoluteString());
+  if (!webView) return std::nullopt;
+  const auto internalWebView = webView->internalWebView();
+  const URLRequest sent = ClassRegistry::shared().send<WebView::WillSendRequestSignature>(
+      *webView, WebView::willSendRequestSelector, internalWebView, question->resourceId, question->request,
+      question->redirectResponse);
+  // Views belong to the main thread, and so does their last release.
+  DispatchQueue::main().async([webView = std::move(webView)] {});
+  return answerOf(sent);
+}
+
+}  // namespace platform::web_detail

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Private to platform/web: the app's end of the request hook.
+namespace platform {
+class WebView;
+}
+
+namespace platform::web_detail {
+
+// The web thread: a Unix socket in a fresh 0700 folder, served by one thread of its own for
+// the life of the process. Every web process's extension connects, proves it knows this
+// launch's token, then asks about each request of its pages; the thread finds the web view
+// by page id, sends it the request hook through the class registry and answers the URL and
+// header fields to send, or cancels (a malformed question, or no view for the page within a
+// few seconds). A page that moves to a new web process (another site) gets a new id, known
+// to no view yet: the view whose load started at that page's first request's address takes
+// it. The thread never waits for the main thread, serving the other connections meanwhile;
+// a view it held is released on the main queue.
+class RequestHookServer {
+ public:
+  // Started on first use; a server that could not start has an empty socketPath().
+  [[nodiscard]] static RequestHookServer& shared();
+
+  [[nodiscard]] const std::string& folder() const { return folder_; }
+  [[nodiscard]] const std::string& socketPath() const { return socketPath_; }
+  [[nodiscard]] const std::string& token() const { return token_; }
+
+  // Any thread.
+  void registerPage(std::uint64_t pageId, std::weak_ptr<WebView> webView);
+  void unregisterPage(std::uint64_t pageId);
+  // The view's main frame started a load of `url`, maybe in a web process new to it.
+  void expectPage(std::weak_ptr<WebView> webView, std::string url);
+
+  RequestHookServer(const RequestHookServer&) = delete;
+  RequestHookServer& operator=(const RequestHookServer&) = delete;
+
+ private:
+  static constexpr std::chrono::seconds pageWait{3};
+  struct Waiting {
+    std::vector<std::string> fields;
+    std::chrono::steady_clock::time_point deadline;
+  };
+  struct Connection {
+    int fd = -1;
+    bool authenticated = false;
+    std::string received;
+    std::optional<Waiting> waiting;  // the question not answered yet
+  };
+
+  RequestHookServer();
+  void serve(int listener);
+  // Answers the connection's waiting question when its page is known or its time is up;
+  // false when the connection broke.
+  [[nodiscard]] bool retry(Connection& connection, std::chrono::steady_clock::time_point now);
+  // The reply's fields to a question's; none while its page has no view.
+  [[nodiscard]] std::optional<std::vector<std::string>> answer(const std::vector<std::string>& fields);
+  [[nodiscard]] std::shared_ptr<WebView> viewForPage(std::uint64_t pageId, const std::string& url);
+  void wake();
+
+  std::string folder_;
+  std::string socketPath_;
+  std::string token_;
+  int wakeFd_ = -1;  // written when a page is registered
+  std::mutex mutex_;
+  // Guarded by mutex_.
+  std::map<std::uint64_t, std::weak_ptr<WebView>> pages_;
+  std::vector<std::pair<std::weak_ptr<WebView>, std::string>> expected_;
+};
+
+}  // namespace platform::web_detail
