@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "core/KLSettings.h"
+#include "downloads/KLDownloadPromptViewController.h"
 #include "files/KLFileType.h"
 #include "platform/base/Log.h"
 #include "platform/base/Path.h"
@@ -378,10 +379,12 @@ void KLWebViewController::handleNavigationForMIME(const std::string& MIMEType, c
   alert->addAction(platform::AlertAction::actionWithTitle("Cancel", platform::AlertActionStyle::Cancel, {}));
   alert->addAction(platform::AlertAction::actionWithTitle("Save", platform::AlertActionStyle::Default,
                                                           [weakSelf, url](platform::AlertAction&) {
-                                                            // FIXME: presents the download form once it lands.
-                                                            if (weakSelf.lock()) {
-                                                              platform::log("browser: save %s", url.absoluteString().c_str());
-                                                            }
+                                                            const auto self = weakSelf.lock();
+                                                            if (!self) return;
+                                                            self->presentViewController(
+                                                                platform::NavigationController::makeWithRootViewController(
+                                                                    platform::make<KLDownloadPromptViewController>(url)),
+                                                                true);
                                                           }));
   alert->addAction(platform::AlertAction::actionWithTitle("Continue", platform::AlertActionStyle::Default,
                                                           [weakSelf, url](platform::AlertAction&) {

@@ -9,6 +9,7 @@
 
 #include "app/AppDelegate.h"
 #include "core/KLSettings.h"
+#include "downloads/KLDownloadPromptViewController.h"
 #include "files/KLFileType.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
@@ -205,6 +206,20 @@ TEST_F(BrowserTest, AnEnabledFileTypeIsOfferedByExtensionOrByMIMETypeAlone) {
     ASSERT_TRUE(testsupport::tapAlertButton(*alert(), "Cancel"));
     ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return !alert(); }));
   }
+}
+
+TEST_F(BrowserTest, SaveOpensTheDownloadFormWithTheOfferedAddress) {
+  (void)decide("http://example.com/files/report.pdf", "application/pdf");
+  ASSERT_TRUE(alert());
+  ASSERT_TRUE(testsupport::tapAlertButton(*alert(), "Save"));
+  std::shared_ptr<KLDownloadPromptViewController> form;
+  ASSERT_TRUE(testsupport::runMainLoopUntil([&] {
+    const auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(browser->presentedViewController());
+    form = navigation ? std::dynamic_pointer_cast<KLDownloadPromptViewController>(navigation->topViewController()) : nullptr;
+    return form != nullptr;
+  }));
+  ASSERT_TRUE(form->remoteURL());
+  EXPECT_EQ(form->remoteURL()->absoluteString(), "http://example.com/files/report.pdf");
 }
 
 TEST_F(BrowserTest, ADisabledTypeIsShownAndContinueShowsTheNextResponseUnasked) {
