@@ -72,6 +72,7 @@ void KLWebViewController::configureNavigationBar() {
   field->setBackgroundColor(platform::Color::white());
   field->setTextAlignment(platform::TextAlignment::Center);
   field->setClearButtonMode(platform::TextFieldViewMode::WhileEditing);
+  field->setReturnKeyType(platform::ReturnKeyType::Go);
   addressField_ = field;
   navigationItem()->setTitleView(field);
   for (const char* name : {platform::TextField::textDidBeginEditingNotification,

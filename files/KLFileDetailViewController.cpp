@@ -54,6 +54,7 @@ void KLFileDetailViewController::viewDidLoad() {
   nameField_->setText(platform::path::lastPathComponent(filePath_));
   nameField_->setTextAlignment(platform::TextAlignment::Right);
   nameField_->setFont(platform::Font::systemFontOfSize(valueFontSize));
+  nameField_->setReturnKeyType(platform::ReturnKeyType::Done);
   nameField_->setDelegate(std::dynamic_pointer_cast<platform::TextFieldDelegate>(shared_from_this()));
   // Editing ends by Return or by leaving the field; either renames.
   nameFieldObservation_ = platform::NotificationCenter::defaultCenter().addObserver(

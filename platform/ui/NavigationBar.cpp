@@ -20,9 +20,10 @@ std::shared_ptr<View> viewOf(const std::shared_ptr<BarButtonItem>& item) {
 
 }  // namespace
 
-void NavigationBar::setTopItem(std::shared_ptr<NavigationItem> item) {
+void NavigationBar::setTopItem(std::shared_ptr<NavigationItem> item, std::shared_ptr<BarButtonItem> backItem) {
   requireMainThread();
   topItem_ = std::move(item);
+  backItem_ = std::move(backItem);
   if (topItem_) topItem_->bar_ = std::static_pointer_cast<NavigationBar>(shared_from_this());
   showItemViews();
 }
@@ -37,7 +38,8 @@ void NavigationBar::showItemViews() {
   for (const auto& view : itemViews()) {
     if (view && view->superview().get() == this) view->removeFromSuperview();
   }
-  leftItemView_ = topItem_ ? viewOf(topItem_->leftBarButtonItem()) : nullptr;
+  const auto leftItem = topItem_ && topItem_->leftBarButtonItem() ? topItem_->leftBarButtonItem() : backItem_;
+  leftItemView_ = topItem_ ? viewOf(leftItem) : nullptr;
   titleView_ = topItem_ ? topItem_->titleView() : nullptr;
   rightItemViews_.clear();
   if (topItem_) {

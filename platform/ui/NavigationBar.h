@@ -7,10 +7,12 @@
 
 namespace platform {
 
+class BarButtonItem;
 class NavigationItem;
 
 // The bar across the top of a navigation controller's view, showing the title and the left
-// and right items of the controller on top; each item shows through its view
+// and right items of the controller on top, or in place of a missing left item the back
+// item of a controller pushed over another; each item shows through its view
 // (BarButton::viewForItem()), 8 points in from its edge and centred on the bar's height.
 // Made and owned by its navigation controller. Main thread only.
 class NavigationBar : public View {
@@ -20,8 +22,9 @@ class NavigationBar : public View {
   using View::View;
 
   [[nodiscard]] std::shared_ptr<NavigationItem> topItem() const { return topItem_; }
-  void setTopItem(std::shared_ptr<NavigationItem> item);
-  // The views of the top item's left and right items; null where there is none.
+  // `backItem`: what shows at the left while the top item has no left item; null for none.
+  void setTopItem(std::shared_ptr<NavigationItem> item, std::shared_ptr<BarButtonItem> backItem);
+  // The views of the top item's left (or back) and right items; null where there is none.
   [[nodiscard]] const std::shared_ptr<View>& leftItemView() const { return leftItemView_; }
   [[nodiscard]] std::shared_ptr<View> rightItemView() const {
     return rightItemViews_.empty() ? nullptr : rightItemViews_.front();
@@ -42,6 +45,7 @@ class NavigationBar : public View {
   [[nodiscard]] std::vector<std::shared_ptr<View>> itemViews() const;
 
   std::shared_ptr<NavigationItem> topItem_;
+  std::shared_ptr<BarButtonItem> backItem_;
   std::shared_ptr<View> leftItemView_;
   std::vector<std::shared_ptr<View>> rightItemViews_;  // from the right edge inwards
   std::shared_ptr<View> titleView_;

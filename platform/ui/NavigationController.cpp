@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "platform/runtime/ThreadRules.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Toolbar.h"
@@ -84,9 +85,20 @@ void NavigationController::showToolbarItems(bool animated) {
   toolbar_->setItems(top ? top->toolbarItems() : std::vector<std::shared_ptr<BarButtonItem>>{}, animated);
 }
 
+std::shared_ptr<BarButtonItem> NavigationController::backItem() {
+  if (viewControllers().size() < 2) return nullptr;
+  // Titled after the controller it goes back to, as a person expects.
+  const auto& title = viewControllers()[viewControllers().size() - 2]->title();
+  return BarButtonItem::withTitle(title && !title->empty() ? "< " + *title : "< Back", BarButtonItemStyle::Plain,
+                                  [weakSelf = weak_from_this()] {
+                                    const auto self = std::static_pointer_cast<NavigationController>(weakSelf.lock());
+                                    if (self) (void)self->popViewControllerAnimated(true);
+                                  });
+}
+
 void NavigationController::showTopViewController(std::shared_ptr<ViewController> formerTop, bool animated) {
   const auto top = topViewController();
-  navigationBar_->setTopItem(top ? top->navigationItem() : nullptr);
+  navigationBar_->setTopItem(top ? top->navigationItem() : nullptr, backItem());
   showToolbarItems(animated);
   if (top == formerTop) return;
   // What shows now, for the new top to slide in over, or away from.

@@ -8,6 +8,8 @@
 
 namespace platform {
 
+class BarButtonItem;
+
 class NavigationBar;
 class Toolbar;
 
@@ -61,6 +63,8 @@ class NavigationController : public ViewController {
   void showToolbarItems(bool animated);
   void didLoadView() override;
   void layoutChildViews() override;
+  // The item that pops the top controller; null with one controller or none.
+  [[nodiscard]] std::shared_ptr<BarButtonItem> backItem();
   // Shows the top controller (its title in the bar, its view) in place of `formerTop`.
   void showTopViewController(std::shared_ptr<ViewController> formerTop, bool animated);
 

@@ -18,7 +18,7 @@ enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
 // RoundedRect: a white box with a thin grey rounded border, the text inset in it.
 enum class TextFieldBorderStyle { None, RoundedRect };
 // What the keyboard's Return key is titled while the field is edited.
-enum class ReturnKeyType { Default, Done };
+enum class ReturnKeyType { Default, Done, Go };
 
 // Told of what a person does in a text field; every method may be left as it is.
 class TextFieldDelegate {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <csignal>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,15 @@ constexpr Rect firstRowIcon = Rect::make(15, 118, 30, 24);
 // The folder's path under the navigation bar, after its leading "/".
 constexpr Rect pathBelowRoot = Rect::make(12, 90, 80, 16);
 constexpr Point firstRowDeleteButton{338, 130};
+constexpr Point settingsTab{337, 643};
+constexpr Rect settingsTabTitle = Rect::make(300, 652, 75, 13);
+// The Settings tab's first row, "Search Engine", with the engine's name at its right: a
+// longer name reaches further left.
+constexpr Point searchEngineRow{187, 94};
+constexpr Rect leftOfAShortEngineName = Rect::make(225, 84, 30, 20);
+// The second row of the engines' list, and where its checkmark shows.
+constexpr Point secondEngineRow{187, 110};
+constexpr Rect secondEngineCheckmark = Rect::make(330, 98, 40, 24);
 
 class VexmoWindow : public testing::Test {
  protected:
@@ -78,18 +89,25 @@ class VexmoWindow : public testing::Test {
     return testsupport::runMainLoopUntil([&] { return std::filesystem::exists(path) == present; }, 20);
   }
 
+  // Starts `vexmo` on a phone's screen and waits for its window.
+  [[nodiscard]] std::unique_ptr<testsupport::RunningProgram> launch() {
+    auto program = std::make_unique<testsupport::RunningProgram>(VEXMO_PROGRAM, std::vector<std::string>{"--device", "phone"});
+    windowId.clear();
+    // A sanitized build on a busy machine takes its time to start.
+    EXPECT_TRUE(program->isRunning() && testsupport::runMainLoopUntil(
+                                            [&] { return windowId = testsupport::findWindow("Vexmo"), !windowId.empty(); }, 60))
+        << program->output();
+    return program;
+  }
+
   testsupport::VirtualDisplay display;
   std::string downloads;
   std::string windowId;
 };
 
 TEST_F(VexmoWindow, FilesTabMakesEntersLeavesAndSwipesAwayAFolder) {
-  testsupport::RunningProgram program(VEXMO_PROGRAM, {"--device", "phone"});
-  ASSERT_TRUE(program.isRunning());
-  // A sanitized build on a busy machine takes its time to start.
-  ASSERT_TRUE(testsupport::runMainLoopUntil(
-      [&] { return windowId = testsupport::findWindow("Vexmo"), !windowId.empty(); }, 60))
-      << program.output();
+  const auto program = launch();
+  ASSERT_FALSE(windowId.empty());
   ASSERT_TRUE(screenShows("1-launched", [](const auto& shot) {
     return testsupport::shows(pixelAt(shot, Point{2, 660}), platform::palette::barBackground, 12) &&
            tintedPixelsIn(shot, filesTabTitle) == 0;
@@ -136,6 +154,34 @@ TEST_F(VexmoWindow, FilesTabMakesEntersLeavesAndSwipesAwayAFolder) {
   click(firstRowDeleteButton);
   ASSERT_TRUE(runUntilOnDisk("Photos", false));
   EXPECT_TRUE(screenShows("10-deleted", [](const auto& shot) { return tintedPixelsIn(shot, firstRowIcon) == 0; }));
+}
+
+TEST_F(VexmoWindow, SettingsTabKeepsTheChosenSearchEngineAcrossARestart) {
+  {
+    const auto program = launch();
+    ASSERT_FALSE(windowId.empty());
+    click(settingsTab);
+    ASSERT_TRUE(screenShows("settings-1-tab", [](const auto& shot) {
+      return tintedPixelsIn(shot, settingsTabTitle) > 10 && inkPixelsIn(shot, leftOfAShortEngineName) == 0;
+    })) << "the Settings tab, its first engine's short name";
+    click(searchEngineRow);
+    ASSERT_TRUE(screenShows("settings-2-engines", [](const auto& shot) {
+      return tintedPixelsIn(shot, leftOfNavigationBar) > 10 && tintedPixelsIn(shot, secondEngineCheckmark) == 0;
+    })) << "the engines' list, with a back button";
+    click(secondEngineRow);
+    ASSERT_TRUE(screenShows("settings-3-chosen", [](const auto& shot) {
+      return tintedPixelsIn(shot, secondEngineCheckmark) > 5;
+    })) << "the second engine checked";
+    program->sendSignal(SIGTERM);
+    EXPECT_EQ(program->wait(), 0);
+  }
+
+  const auto program = launch();
+  ASSERT_FALSE(windowId.empty());
+  click(settingsTab);
+  EXPECT_TRUE(screenShows("settings-4-restarted", [](const auto& shot) {
+    return tintedPixelsIn(shot, settingsTabTitle) > 10 && inkPixelsIn(shot, leftOfAShortEngineName) > 10;
+  })) << "the second engine's longer name in the row after the restart";
 }
 
 }  // namespace

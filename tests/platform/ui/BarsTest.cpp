@@ -124,6 +124,25 @@ TEST_F(NavigationBarsTest, ToolbarShowsTheTopControllersItemsAboveTheBottomOnlyW
   EXPECT_EQ(root->view()->frame(), Rect::make(0, 44, 375, 623));
 }
 
+TEST_F(NavigationBarsTest, APushedControllerWithoutALeftItemGetsABackItemThatPops) {
+  root->setTitle("Settings");
+  auto pushed = platform::make<platform::ViewController>();
+  navigation->pushViewController(pushed, false);
+  const auto bar = navigation->navigationBar();
+  const auto back = std::dynamic_pointer_cast<platform::BarButton>(bar->leftItemView());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->contentDescription(), "< Settings");
+
+  const auto own = BarButtonItem::withTitle("Own", platform::BarButtonItemStyle::Plain, {});
+  pushed->navigationItem()->setLeftBarButtonItem(own);
+  EXPECT_EQ(bar->leftItemView()->contentDescription(), "Own") << "a left item of its own takes the place";
+  pushed->navigationItem()->setLeftBarButtonItem(nullptr);
+
+  std::dynamic_pointer_cast<platform::BarButton>(bar->leftItemView())->tap();
+  EXPECT_EQ(navigation->topViewController(), root);
+  EXPECT_EQ(bar->leftItemView(), nullptr) << "nothing to go back to from the root";
+}
+
 TEST_F(NavigationBarsTest, NavigationBarShowsTheTopItemsViewsAtItsEdges) {
   auto back = platform::make<platform::Button>(Rect::make(0, 0, 100, 30));
   int taps = 0;

@@ -156,7 +156,11 @@ TEST_F(TabDrawing, NavigationBarDrawsTheTopScreensTitleAcrossItsMiddle) {
   ASSERT_TRUE(title);
   const auto& bar = navigation->navigationBar();
   const Rect barFrame = bar->convertRectToView(bar->bounds(), nullptr);
-  EXPECT_EQ(title->rect, Rect::make(8, barFrame.origin.y, barFrame.width() - 16, barFrame.height()));
+  const auto& back = bar->leftItemView();
+  ASSERT_TRUE(back) << "the back item to the root";
+  const double half = barFrame.width() / 2 - back->frame().origin.x - back->frame().width() - 8;
+  EXPECT_EQ(title->rect, Rect::make(barFrame.width() / 2 - half, barFrame.origin.y, 2 * half, barFrame.height()))
+      << "centred, clear of the back item";
   EXPECT_EQ(title->style.alignment, platform::TextAlignment::Center);
   const auto filesTexts = std::count_if(canvas.commands().begin(), canvas.commands().end(), [](const auto& command) {
     const auto* text = std::get_if<Canvas::Text>(&command);
