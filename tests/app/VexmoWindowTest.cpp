@@ -100,6 +100,14 @@ class VexmoWindow : public testing::Test {
     return program;
   }
 
+  // The tab bar drawn, with the Browser tab selected: the app takes clicks from now on.
+  [[nodiscard]] bool showsTheLaunchedTabs(const std::string& step) {
+    return screenShows(step, [](const auto& shot) {
+      return testsupport::shows(pixelAt(shot, Point{2, 660}), platform::palette::barBackground, 12) &&
+             tintedPixelsIn(shot, filesTabTitle) == 0 && tintedPixelsIn(shot, settingsTabTitle) == 0;
+    });
+  }
+
   testsupport::VirtualDisplay display;
   std::string downloads;
   std::string windowId;
@@ -108,10 +116,7 @@ class VexmoWindow : public testing::Test {
 TEST_F(VexmoWindow, FilesTabMakesEntersLeavesAndSwipesAwayAFolder) {
   const auto program = launch();
   ASSERT_FALSE(windowId.empty());
-  ASSERT_TRUE(screenShows("1-launched", [](const auto& shot) {
-    return testsupport::shows(pixelAt(shot, Point{2, 660}), platform::palette::barBackground, 12) &&
-           tintedPixelsIn(shot, filesTabTitle) == 0;
-  }));
+  ASSERT_TRUE(showsTheLaunchedTabs("1-launched"));
 
   click(filesTab);
   ASSERT_TRUE(screenShows("2-files-tab", [](const auto& shot) {
@@ -160,6 +165,7 @@ TEST_F(VexmoWindow, SettingsTabKeepsTheChosenSearchEngineAcrossARestart) {
   {
     const auto program = launch();
     ASSERT_FALSE(windowId.empty());
+    ASSERT_TRUE(showsTheLaunchedTabs("settings-0-launched"));
     click(settingsTab);
     ASSERT_TRUE(screenShows("settings-1-tab", [](const auto& shot) {
       return tintedPixelsIn(shot, settingsTabTitle) > 10 && inkPixelsIn(shot, leftOfAShortEngineName) == 0;
@@ -178,8 +184,9 @@ TEST_F(VexmoWindow, SettingsTabKeepsTheChosenSearchEngineAcrossARestart) {
 
   const auto program = launch();
   ASSERT_FALSE(windowId.empty());
+  ASSERT_TRUE(showsTheLaunchedTabs("settings-4-relaunched"));
   click(settingsTab);
-  EXPECT_TRUE(screenShows("settings-4-restarted", [](const auto& shot) {
+  EXPECT_TRUE(screenShows("settings-5-restarted", [](const auto& shot) {
     return tintedPixelsIn(shot, settingsTabTitle) > 10 && inkPixelsIn(shot, leftOfAShortEngineName) > 10;
   })) << "the second engine's longer name in the row after the restart";
 }
