@@ -91,7 +91,7 @@ TEST(SettingsTab, PlaybackSpeedIsCappedAtTwoAndAnythingButASpeedBecomesOne) {
     const auto field = tab.cellOf("Playback Speed (0.5-2.0)")->textField();
     ASSERT_TRUE(field->isFirstResponder()) << row.typed;
     testsupport::retype(*field, row.typed);
-    testsupport::pressReturn(*field);
+    field->pressReturnKey();
 
     EXPECT_EQ(KLSettings::sharedInstance().defaultPlaybackSpeed(), row.stored) << row.typed;
     EXPECT_EQ(platform::UserDefaults::standardUserDefaults().doubleForKey("defaultPlaybackSpeed_KL"), row.stored)

@@ -87,7 +87,7 @@ struct DetailsScreen {
     const auto field = details->nameField();
     ASSERT_TRUE(field->becomeFirstResponder());
     testsupport::retype(*field, name);
-    testsupport::pressReturn(*field);
+    field->pressReturnKey();
   }
 
   // What Copy on the row leaves on the general pasteboard; "(no menu)" when the long press

@@ -14,9 +14,4 @@ inline void retype(platform::TextField& field, std::string_view text) {
   field.insertText(text);
 }
 
-// Return: the field asks its delegate, as the keyboard's Return key does.
-inline void pressReturn(platform::TextField& field) {
-  if (const auto delegate = field.delegate().lock()) (void)delegate->textFieldShouldReturn(field);
-}
-
 }  // namespace testsupport
