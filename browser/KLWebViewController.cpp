@@ -129,6 +129,10 @@ void KLWebViewController::viewWillAppear(bool /*animated*/) {
   if (!appearedBefore_) {
     appearedBefore_ = true;
     configureToolBars();
+    // Once the screen has appeared, its bars have made the items' views.
+    platform::DispatchQueue::main().async([weakSelf = weak_from_this()] {
+      if (const auto self = std::static_pointer_cast<KLWebViewController>(weakSelf.lock())) self->configureBarItemsGestures();
+    });
   }
   if (!webView()->request() && URL_) loadURL(*URL_);
 }
@@ -245,18 +249,35 @@ std::shared_ptr<BarButtonItem> KLWebViewController::stateBarItem() {
 }
 
 std::shared_ptr<BarButtonItem> KLWebViewController::actionBarItem() {
-  if (actionBarItem_) return actionBarItem_;
-  // FIXME: the share sheet comes with the history lists and the bars that follow scrolling.
-  actionBarItem_ = makeImageItem("qor_icn_toolbar_action", {});
-  actionBarItem_->setEnabled(false);
+  if (!actionBarItem_) {
+    actionBarItem_ = makeStepItem("qor_icn_toolbar_action", &KLWebViewController::presentActivityController);
+  }
   return actionBarItem_;
 }
 
 std::shared_ptr<BarButtonItem> KLWebViewController::bookmarksBarItem() {
   if (bookmarksBarItem_) return bookmarksBarItem_;
-  // FIXME: opens the bookmarks screen once it exists.
-  bookmarksBarItem_ = BarButtonItem::withSystemItem(platform::BarButtonSystemItem::Bookmarks);
+  bookmarksBarItem_ = BarButtonItem::withSystemItem(
+      platform::BarButtonSystemItem::Bookmarks,
+      [weakSelf = weak_from_this()] {
+        if (const auto self = std::static_pointer_cast<KLWebViewController>(weakSelf.lock())) self->didTapBookmarks();
+      });
   return bookmarksBarItem_;
+}
+
+void KLWebViewController::didTapBookmarks() {
+  auto bookmarks = platform::make<KLBookmarksController>(
+      currentURL_, webView()->title(),
+      std::static_pointer_cast<KLWebViewController>(shared_from_this()));
+  presentViewController(platform::NavigationController::makeWithRootViewController(std::move(bookmarks)), true);
+}
+
+void KLWebViewController::didSelectBookmarkedURL(KLBookmarksController& /*controller*/,
+                                                 const std::optional<platform::URL>& url) {
+  dismissViewControllerAnimated(true, [weakSelf = weak_from_this(), url] {
+    const auto self = std::static_pointer_cast<KLWebViewController>(weakSelf.lock());
+    if (self && url) self->loadURL(*url);
+  });
 }
 
 std::vector<std::shared_ptr<BarButtonItem>> KLWebViewController::navigationToolItems() {
