@@ -10,6 +10,7 @@
 #include "files/KLFileType.h"
 #include "platform/base/Log.h"
 #include "platform/base/Path.h"
+#include "platform/base/QueryValue.h"
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/ThreadRules.h"
@@ -30,23 +31,6 @@ bool isPad() { return platform::Device::currentDevice().userInterfaceIdiom() == 
 
 // Bytes past ASCII are taken for letters, as the pattern's \w takes non-ASCII letters.
 bool isWordCharacter(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
-
-// The text as a UTF-8 query value: everything but the unreserved characters escaped, so
-// "c++", "AT&T" and "#1" arrive as typed.
-std::string escapedQueryValue(const std::string& text) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  std::string escaped;
-  for (const unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      escaped += static_cast<char>(c);
-    } else {
-      escaped += '%';
-      escaped += digits[c >> 4];
-      escaped += digits[c & 15];
-    }
-  }
-  return escaped;
-}
 
 bool hasControlCharacter(const std::string& text) {
   for (const unsigned char c : text) {
@@ -192,7 +176,7 @@ std::optional<URL> KLWebViewController::URLFromString(const std::string& text) c
     default:
       break;
   }
-  return URL::fromString(prefix + escapedQueryValue(text));
+  return URL::fromString(prefix + platform::escapedQueryValue(text));
 }
 
 void KLWebViewController::updateAddressFieldText() {

@@ -1,9 +1,9 @@
 #include "platform/ui/ActivityViewController.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/base/Log.h"
+#include "platform/base/QueryValue.h"
 #include "platform/base/URL.h"
 #include "platform/storage/URLApplications.h"
 
@@ -13,20 +13,6 @@ namespace {
 bool isWebAddress(const std::string& item) {
   const auto url = URL::fromString(item);
   return url && (url->scheme() == "http" || url->scheme() == "https");
-}
-
-// Every byte but the unreserved ones escaped, so the text stays one query value.
-std::string queryValue(const std::string& text) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string escaped;
-  for (const unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      escaped += static_cast<char>(c);
-    } else {
-      escaped += {'%', hex[c >> 4], hex[c & 15]};
-    }
-  }
-  return escaped;
 }
 
 }  // namespace
@@ -68,7 +54,7 @@ void ActivityViewController::sendMail() const {
   for (const auto& item : activityItems_) {
     if (isWebAddress(item)) body += (body.empty() ? "" : "\n") + item;
   }
-  const std::string mail = "mailto:?subject=" + queryValue(subject_.value_or("")) + "&body=" + queryValue(body);
+  const std::string mail = "mailto:?subject=" + escapedQueryValue(subject_.value_or("")) + "&body=" + escapedQueryValue(body);
   if (const auto error = files::openURLWithApplication(mail, application->identifier)) {
     log("share: mail did not start: %s", error->localizedDescription().c_str());
   }
