@@ -38,8 +38,8 @@ class ShareTest : public testing::Test {
     };
     entry("desk-browser.desktop", "Desk Browser", "x-scheme-handler/http;x-scheme-handler/https;");
     entry("google-chrome.desktop", "Second Browser", "x-scheme-handler/http;x-scheme-handler/https;");
-    std::string defaults = "[Default Applications]\nx-scheme-handler/http=desk-browser.desktop\n"
-                           "x-scheme-handler/https=desk-browser.desktop\n";
+    std::string defaults = "[Default Applications]\nx-scheme-handler/http=" + defaultBrowser() +
+                           "\nx-scheme-handler/https=" + defaultBrowser() + "\n";
     if (withMail()) {
       entry("mailer.desktop", "Mailer", "x-scheme-handler/mailto;");
       defaults += "x-scheme-handler/mailto=mailer.desktop\n";
@@ -52,6 +52,7 @@ class ShareTest : public testing::Test {
   }
 
   [[nodiscard]] virtual bool withMail() const { return true; }
+  [[nodiscard]] virtual std::string defaultBrowser() const { return "desk-browser.desktop"; }
 
   std::shared_ptr<ActivityViewController> share(const std::optional<std::string>& item,
                                                 const std::optional<std::string>& title) {
@@ -143,6 +144,18 @@ TEST_F(ShareWithoutMailTest, MailIsOfferedOnlyWhereTheDesktopHasAMailApplication
   const auto sheet = share(page, "Today");
   ASSERT_TRUE(sheet);
   EXPECT_EQ(testsupport::alertButtonTitles(*sheet).front(), "Copy Link");
+}
+
+class ShareWithTheSecondBrowserAsDefaultTest : public ShareTest {
+ protected:
+  [[nodiscard]] std::string defaultBrowser() const override { return "google-chrome.desktop"; }
+};
+
+TEST_F(ShareWithTheSecondBrowserAsDefaultTest, TheDefaultBrowserIsOfferedOnce) {
+  const auto sheet = share(page, "Today");
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(testsupport::alertButtonTitles(*sheet),
+            (std::vector<std::string>{"Mail", "Copy Link", "Open in Second Browser", "Cancel"}));
 }
 
 TEST_F(ShareTest, OnAPadTheSheetPointsAtTheShareItem) {
