@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/base/URL.h"
-#include "platform/base/Value.h"
 
 namespace platform {
 
