@@ -10,6 +10,7 @@
 #include "files/KLFileType.h"
 #include "platform/base/Log.h"
 #include "platform/base/Path.h"
+#include "platform/base/QueryValue.h"
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/ThreadRules.h"
@@ -30,23 +31,6 @@ bool isPad() { return platform::Device::currentDevice().userInterfaceIdiom() == 
 
 // Bytes past ASCII are taken for letters, as the pattern's \w takes non-ASCII letters.
 bool isWordCharacter(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
-
-// The text as a UTF-8 query value: everything but the unreserved characters escaped, so
-// "c++", "AT&T" and "#1" arrive as typed.
-std::string escapedQueryValue(const std::string& text) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  std::string escaped;
-  for (const unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      escaped += static_cast<char>(c);
-    } else {
-      escaped += '%';
-      escaped += digits[c >> 4];
-      escaped += digits[c & 15];
-    }
-  }
-  return escaped;
-}
 
 bool hasControlCharacter(const std::string& text) {
   for (const unsigned char c : text) {
@@ -129,6 +113,10 @@ void KLWebViewController::viewWillAppear(bool /*animated*/) {
   if (!appearedBefore_) {
     appearedBefore_ = true;
     configureToolBars();
+    // Once the screen has appeared, its bars have made the items' views.
+    platform::DispatchQueue::main().async([weakSelf = weak_from_this()] {
+      if (const auto self = std::static_pointer_cast<KLWebViewController>(weakSelf.lock())) self->configureBarItemsGestures();
+    });
   }
   if (!webView()->request() && URL_) loadURL(*URL_);
 }
@@ -188,7 +176,7 @@ std::optional<URL> KLWebViewController::URLFromString(const std::string& text) c
     default:
       break;
   }
-  return URL::fromString(prefix + escapedQueryValue(text));
+  return URL::fromString(prefix + platform::escapedQueryValue(text));
 }
 
 void KLWebViewController::updateAddressFieldText() {
@@ -245,18 +233,35 @@ std::shared_ptr<BarButtonItem> KLWebViewController::stateBarItem() {
 }
 
 std::shared_ptr<BarButtonItem> KLWebViewController::actionBarItem() {
-  if (actionBarItem_) return actionBarItem_;
-  // FIXME: the share sheet comes with the history lists and the bars that follow scrolling.
-  actionBarItem_ = makeImageItem("qor_icn_toolbar_action", {});
-  actionBarItem_->setEnabled(false);
+  if (!actionBarItem_) {
+    actionBarItem_ = makeStepItem("qor_icn_toolbar_action", &KLWebViewController::presentActivityController);
+  }
   return actionBarItem_;
 }
 
 std::shared_ptr<BarButtonItem> KLWebViewController::bookmarksBarItem() {
   if (bookmarksBarItem_) return bookmarksBarItem_;
-  // FIXME: opens the bookmarks screen once it exists.
-  bookmarksBarItem_ = BarButtonItem::withSystemItem(platform::BarButtonSystemItem::Bookmarks);
+  bookmarksBarItem_ = BarButtonItem::withSystemItem(
+      platform::BarButtonSystemItem::Bookmarks,
+      [weakSelf = weak_from_this()] {
+        if (const auto self = std::static_pointer_cast<KLWebViewController>(weakSelf.lock())) self->didTapBookmarks();
+      });
   return bookmarksBarItem_;
+}
+
+void KLWebViewController::didTapBookmarks() {
+  auto bookmarks = platform::make<KLBookmarksController>(
+      currentURL_, webView()->title(),
+      std::static_pointer_cast<KLWebViewController>(shared_from_this()));
+  presentViewController(platform::NavigationController::makeWithRootViewController(std::move(bookmarks)), true);
+}
+
+void KLWebViewController::didSelectBookmarkedURL(KLBookmarksController& /*controller*/,
+                                                 const std::optional<platform::URL>& url) {
+  dismissViewControllerAnimated(true, [weakSelf = weak_from_this(), url] {
+    const auto self = std::static_pointer_cast<KLWebViewController>(weakSelf.lock());
+    if (self && url) self->loadURL(*url);
+  });
 }
 
 std::vector<std::shared_ptr<BarButtonItem>> KLWebViewController::navigationToolItems() {

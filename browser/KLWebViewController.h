@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "browser/KLBookmarksController.h"
 #include "browser/KLWebView.h"
 #include "platform/base/URL.h"
 #include "platform/runtime/Subscription.h"
+#include "platform/ui/ActivityViewController.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 
@@ -25,7 +29,10 @@
 class KLWebViewController : public platform::ViewController,
                             public platform::WebViewDelegate,
                             public KLWebViewDelegate,
-                            public platform::TextFieldDelegate {
+                            public platform::TextFieldDelegate,
+                            public KLBookmarksControllerDelegate,
+                            public platform::TableViewDataSource,
+                            public platform::TableViewDelegate {
  public:
   // Mask bits of supportedWebNavigationTools; every bit set means every tool.
   static constexpr std::uint64_t backwardTool = 1;
@@ -117,6 +124,49 @@ class KLWebViewController : public platform::ViewController,
   // The address field's return.
   bool textFieldShouldReturn(platform::TextField& textField) override;
 
+  // Bookmarks: the bookmarks item opens them on the page shown; a chosen bookmark closes
+  // them and loads its address (nothing without one).
+  void didTapBookmarks();
+  void didSelectBookmarkedURL(KLBookmarksController& controller, const std::optional<platform::URL>& url) override;
+
+  // History lists (KLWebViewControllerHistory.cpp): a long press on back or forward lists
+  // the web view's back or forward list, modally on a phone and in a popover from the
+  // pressed item on a pad; a row loads its page, and Done or a row closes the list.
+  static constexpr int backwardHistoryTag = 1;
+  static constexpr int forwardHistoryTag = 2;
+  void setAllowHistory(bool allow) { allowHistory_ = allow; }
+  // Gives the back and forward items' views, once their bar has made them, the long presses.
+  void configureBarItemsGestures();
+  void showBackwardHistory(platform::GestureRecognizer& recognizer);
+  void showForwardHistory(platform::GestureRecognizer& recognizer);
+  void presentHistoryControllerForTool(int tool, const std::shared_ptr<platform::View>& pressedView);
+  void dismissHistoryController();
+  std::size_t numberOfRowsInSection(platform::TableView& tableView, std::size_t section) override;
+  std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView& tableView,
+                                                                 const platform::IndexPath& indexPath) override;
+  std::optional<double> heightForRowAtIndexPath(platform::TableView& tableView,
+                                                const platform::IndexPath& indexPath) override;
+  // Loads the row's page as a new navigation; a page without an address loads nothing.
+  void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
+
+  // The share sheet (KLWebViewControllerShare.cpp). Mask bits of supportedWebActions.
+  static constexpr std::uint64_t systemSharingAction = 1;
+  static constexpr std::uint64_t copyLinkAction = 2;
+  static constexpr std::uint64_t readingListAction = 4;
+  static constexpr std::uint64_t systemBrowserAction = 8;
+  static constexpr std::uint64_t secondBrowserAction = 16;
+  static constexpr std::uint64_t thirdBrowserAction = 32;
+  static constexpr std::uint64_t phoneBrowserAction = 64;
+  static constexpr std::uint64_t allActions = ~std::uint64_t{0};
+  // The share item: the sheet for the page shown, when it has an address and a title.
+  void presentActivityController();
+  // Nothing without both an item and a title.
+  void presentActivityControllerWithItem(const std::optional<std::string>& item, const std::optional<std::string>& title,
+                                         const std::shared_ptr<platform::BarButtonItem>& sender);
+  [[nodiscard]] std::vector<std::shared_ptr<platform::Activity>> applicationActivitiesForItem(
+      const std::string& item) const;
+  [[nodiscard]] std::vector<std::string> excludedActivityTypesForItem(const std::string& item) const;
+
  private:
   void configureNavigationBar();
   void configureToolBars();
@@ -141,4 +191,5 @@ class KLWebViewController : public platform::ViewController,
   bool appearedBefore_ = false;
   platform::Subscription titleObservation_;
   std::vector<platform::Subscription> editingObservations_;
+  std::shared_ptr<platform::LongPressGestureRecognizer> backwardLongPress_, forwardLongPress_;
 };

@@ -12,6 +12,8 @@ and the pictures are written as PNG files through zlib.
   resources/images/PlusIcon.png, MinusIcon.png      the speed box's buttons: white signs in a ring
   resources/images/BackArrow.png, Clipboard.png     bar glyphs, drawn as templates (their shape
                                                     counts, the bar tints them)
+  resources/images/BrowserIcon.png, favicon.png     a bookmark's row before and while its site's
+                                                    icon is fetched: a globe, and a globe on a tile
   resources/images/LockLogo.png, TouchIDIcon.png,   the lock's splash screen: the app's logo and
                    PasscodeIcon.png                 the pictures of its two ways to unlock
 
@@ -499,6 +501,36 @@ def speed_sign(plus):
     return canvas
 
 
+# Bookmarks: a site without an icon of its own.
+
+GLOBE_BLUE = hex_colour("#5B8DB8")
+
+
+def globe(size):
+    """A globe's outline with its equator and one meridian, centred in a square of `size`."""
+    centre, radius, width = size / 2, size * 0.42, size * 0.08
+    outline = ring(centre, centre, radius, width)
+    equator = capsule(centre - radius, centre, centre + radius, centre, width)
+    stretched = lambda x, y: math.hypot((x - centre) / 0.45, y - centre) - radius
+    meridian = lambda x, y: abs(stretched(x, y)) * 0.45 - width / 2
+    return union(outline, equator, intersection(meridian, circle(centre, centre, radius)))
+
+
+def browser_icon(size=40):
+    canvas = Canvas(size, size)
+    canvas.fill(globe(size), GLOBE_BLUE)
+    return canvas
+
+
+def favicon_placeholder(size=32):
+    canvas = Canvas(size, size)
+    canvas.fill(box(0, 0, size, size, size * 0.2), hex_colour("#E3E7EC"))
+    shape = globe(size * 0.7)
+    offset = size * 0.15
+    canvas.fill(lambda x, y: shape(x - offset, y - offset), hex_colour("#8A96A3"))
+    return canvas
+
+
 def lines_between(ys, left, right):
     return union(*[capsule(left, y, right, y, 1.6) for y in ys])
 
@@ -529,6 +561,8 @@ def main():
     pictures[IMAGES / "AudioPlayerNoArtwork.png"] = no_artwork_placeholder()
     pictures[IMAGES / "BackArrow.png"] = back_arrow()
     pictures[IMAGES / "Clipboard.png"] = clipboard_glyph()
+    pictures[IMAGES / "BrowserIcon.png"] = browser_icon()
+    pictures[IMAGES / "favicon.png"] = favicon_placeholder()
     pictures[IMAGES / "LockLogo.png"] = lock_logo()
     pictures[IMAGES / "TouchIDIcon.png"] = touch_id_icon()
     pictures[IMAGES / "PasscodeIcon.png"] = passcode_icon()

@@ -29,6 +29,29 @@ std::shared_ptr<AlertController> makeAlert(AlertControllerStyle style, const Ale
   return alert;
 }
 
+// An alert with `fieldCount` text fields, the first other button enabled as
+// `shouldEnableFirstOtherButton` says after every change.
+std::shared_ptr<AlertController> showTextFieldsAlert(
+    ViewController& presenter, const AlertContent& content, std::size_t fieldCount,
+    const std::function<void(TextField&, std::size_t index)>& configureTextField,
+    std::function<bool(AlertController&)> shouldEnableFirstOtherButton, TapBlock tapBlock) {
+  auto alert = makeAlert(AlertControllerStyle::Alert, content, std::move(tapBlock));
+  for (std::size_t index = 0; index < fieldCount; ++index) {
+    alert->addTextFieldWithConfigurationHandler([&](TextField& field) { configureTextField(field, index); });
+  }
+  if (shouldEnableFirstOtherButton && !content.otherButtonTitles.empty()) {
+    // The other buttons come last, in order.
+    const auto firstOther = alert->actions()[alert->actions().size() - content.otherButtonTitles.size()];
+    const auto check = [firstOther, shouldEnable = std::move(shouldEnableFirstOtherButton)](AlertController& shown) {
+      firstOther->setEnabled(shouldEnable(shown));
+    };
+    check(*alert);
+    alert->setTextDidChangeHandler(check);
+  }
+  presenter.presentViewController(alert, true);
+  return alert;
+}
+
 }  // namespace
 
 std::shared_ptr<AlertController> showAlert(ViewController& presenter, const AlertContent& content,
@@ -52,19 +75,17 @@ std::shared_ptr<AlertController> showActionSheet(
 std::shared_ptr<AlertController> showTextInputAlert(
     ViewController& presenter, const AlertContent& content, const std::function<void(TextField&)>& configureTextField,
     std::function<bool(AlertController&)> shouldEnableFirstOtherButton, TapBlock tapBlock) {
-  auto alert = makeAlert(AlertControllerStyle::Alert, content, std::move(tapBlock));
-  alert->addTextFieldWithConfigurationHandler(configureTextField);
-  if (shouldEnableFirstOtherButton && !content.otherButtonTitles.empty()) {
-    // The other buttons come last, in order.
-    const auto firstOther = alert->actions()[alert->actions().size() - content.otherButtonTitles.size()];
-    const auto check = [firstOther, shouldEnable = std::move(shouldEnableFirstOtherButton)](AlertController& shown) {
-      firstOther->setEnabled(shouldEnable(shown));
-    };
-    check(*alert);
-    alert->setTextDidChangeHandler(check);
-  }
-  presenter.presentViewController(alert, true);
-  return alert;
+  return showTextFieldsAlert(
+      presenter, content, 1, [&](TextField& field, std::size_t) { configureTextField(field); },
+      std::move(shouldEnableFirstOtherButton), std::move(tapBlock));
+}
+
+std::shared_ptr<AlertController> showLoginAndPasswordAlert(
+    ViewController& presenter, const AlertContent& content,
+    const std::function<void(TextField&, std::size_t index)>& configureTextField,
+    std::function<bool(AlertController&)> shouldEnableFirstOtherButton, TapBlock tapBlock) {
+  return showTextFieldsAlert(presenter, content, 2, configureTextField, std::move(shouldEnableFirstOtherButton),
+                             std::move(tapBlock));
 }
 
 }  // namespace platform::blockalerts

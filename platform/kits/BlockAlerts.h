@@ -51,4 +51,11 @@ std::shared_ptr<AlertController> showTextInputAlert(
     ViewController& presenter, const AlertContent& content, const std::function<void(TextField&)>& configureTextField,
     std::function<bool(AlertController&)> shouldEnableFirstOtherButton, TapBlock tapBlock);
 
+// The same with the login-and-password kind's two fields, 0 and 1, each set up by
+// `configureTextField` with its index. Neither field hides what is typed.
+std::shared_ptr<AlertController> showLoginAndPasswordAlert(
+    ViewController& presenter, const AlertContent& content,
+    const std::function<void(TextField&, std::size_t index)>& configureTextField,
+    std::function<bool(AlertController&)> shouldEnableFirstOtherButton, TapBlock tapBlock);
+
 }  // namespace platform::blockalerts

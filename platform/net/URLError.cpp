@@ -29,6 +29,8 @@ const char* descriptionOf(URLErrorCode code) {
       return "The server sent a bad response.";
     case URLErrorCannotDecodeContentData:
       return "The server's data cannot be decoded.";
+    case URLErrorDataLengthExceedsMaximum:
+      return "The server's data is longer than the request allows.";
     case URLErrorSecureConnectionFailed:
       return "A secure connection to the server could not be made.";
     case URLErrorServerCertificateUntrusted:

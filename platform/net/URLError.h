@@ -23,6 +23,7 @@ enum URLErrorCode : std::int64_t {
   URLErrorHTTPTooManyRedirects = -1007,
   URLErrorBadServerResponse = -1011,
   URLErrorCannotDecodeContentData = -1016,
+  URLErrorDataLengthExceedsMaximum = -1103,
   URLErrorSecureConnectionFailed = -1200,
   URLErrorServerCertificateUntrusted = -1202,
   URLErrorCannotWriteToFile = -3003,

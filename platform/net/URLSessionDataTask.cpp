@@ -1,7 +1,9 @@
 #include "platform/net/URLSessionDataTask.h"
 
+#include <string>
 #include <utility>
 
+#include "platform/net/URLError.h"
 #include "platform/runtime/DispatchQueue.h"
 
 namespace platform {
@@ -13,6 +15,11 @@ URLSessionDataTask::URLSessionDataTask(std::shared_ptr<URLSession> session, URLR
 URLSessionTask::TransferDirective URLSessionDataTask::didReceiveData(TransferEngineKey,
                                                                     const std::uint8_t* bytes,
                                                                     std::size_t length) {
+  if (maximumBodyLength_ && length > *maximumBodyLength_ - body_.size()) {
+    failTransfer(makeURLError(URLErrorDataLengthExceedsMaximum, failingURL(),
+                              "the body passed " + std::to_string(*maximumBodyLength_) + " bytes"));
+    return TransferDirective::Stop;
+  }
   body_.insert(body_.end(), bytes, bytes + length);
   return TransferDirective::Continue;
 }

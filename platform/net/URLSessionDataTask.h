@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,10 @@ class URLSessionDataTask final : public URLSessionTask {
   using Completion = std::function<void(Data body, std::shared_ptr<const HTTPURLResponse> response,
                                         std::optional<Error> error)>;
 
+  // Set before resume(): a body longer than `length` bytes ends the task there with
+  // URLErrorDataLengthExceedsMaximum, so that an outside server cannot fill the memory.
+  void setMaximumBodyLength(std::size_t length) { maximumBodyLength_ = length; }
+
   [[nodiscard]] TransferDirective didReceiveData(TransferEngineKey, const std::uint8_t* bytes,
                                                  std::size_t length) override;
 
@@ -30,6 +35,7 @@ class URLSessionDataTask final : public URLSessionTask {
 
   // Both touched only by the thread that ends the task, before and as it ends.
   Data body_;
+  std::optional<std::size_t> maximumBodyLength_;
   Completion completion_;
 };
 

@@ -85,16 +85,6 @@ void AlertAction::setEnabled(bool enabled) {
   if (const auto button = button_.lock()) button->setEnabled(enabled);
 }
 
-void PopoverPresentationController::setSourceView(const std::shared_ptr<View>& view) {
-  requireMainThread();
-  sourceView_ = view;
-}
-
-void PopoverPresentationController::setSourceRect(Rect rect) {
-  requireMainThread();
-  sourceRect_ = rect;
-}
-
 AlertController::AlertController(MakeKey key, std::optional<std::string> title, std::optional<std::string> message,
                                  AlertControllerStyle preferredStyle)
     : ViewController(key), message_(std::move(message)), preferredStyle_(preferredStyle) {

@@ -9,6 +9,7 @@
 
 #include "platform/runtime/Subscription.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/PopoverPresentationController.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform {
@@ -51,19 +52,6 @@ class AlertAction {
   Handler handler_;
   bool enabled_ = true;
   std::weak_ptr<Button> button_;
-};
-
-// Where an alert shown as a popover points: a rectangle in a view's coordinates.
-class PopoverPresentationController {
- public:
-  [[nodiscard]] std::shared_ptr<View> sourceView() const { return sourceView_.lock(); }
-  void setSourceView(const std::shared_ptr<View>& view);
-  [[nodiscard]] Rect sourceRect() const { return sourceRect_; }
-  void setSourceRect(Rect rect);
-
- private:
-  std::weak_ptr<View> sourceView_;
-  Rect sourceRect_;
 };
 
 // An alert or an action sheet: a title, a message, text fields (alerts only) and one button

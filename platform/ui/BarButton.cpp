@@ -67,7 +67,9 @@ BarButton::BarButton(MakeKey key, std::shared_ptr<BarButtonItem> item) : View(ke
 
 std::shared_ptr<View> BarButton::viewForItem(const std::shared_ptr<BarButtonItem>& item) {
   if (item->customView()) return item->customView();
-  return make<BarButton>(item);
+  auto button = make<BarButton>(item);
+  item->view_ = button;
+  return button;
 }
 
 void BarButton::tap() { item_->tap(); }

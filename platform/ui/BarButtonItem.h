@@ -21,6 +21,8 @@ enum class BarButtonItemStyle { Plain, Done };
 // its own, and the action a tap runs. Made by its static functions, shared by the bars that
 // show it, which read it afresh each time. Main thread only.
 class BarButtonItem {
+  friend class BarButton;  // tells the item which view shows it
+
  public:
   // The target and action of the platform: the closure holds what it acts on weakly.
   using Action = std::function<void()>;
@@ -56,6 +58,10 @@ class BarButtonItem {
   // What a person's tap on the item does: runs its action when it is enabled.
   void tap();
 
+  // The view that shows the item (its custom view, or the button a bar made for it), once a
+  // bar has made one; null before, and after that view has gone.
+  [[nodiscard]] std::shared_ptr<View> view() const { return customView_ ? customView_ : view_.lock(); }
+
   // What the item shows, for logs and failing tests: its title, else its system item's or
   // picture's name ("Trash", "Clipboard"); "-" for a flexible space.
   [[nodiscard]] std::string description() const;
@@ -73,6 +79,7 @@ class BarButtonItem {
   std::shared_ptr<Image> image_;
   std::shared_ptr<Image> landscapeImagePhone_;
   std::shared_ptr<View> customView_;
+  std::weak_ptr<View> view_;
   Action action_;
   bool enabled_ = true;
 };

@@ -48,6 +48,10 @@ std::optional<URL> Pasteboard::url() const {
 
 void Pasteboard::setURL(const URL& url) { setData(bytesOf(url.absoluteString()), urlType); }
 
+void Pasteboard::setURLWithText(const URL& url) {
+  replaceItem({{urlType, bytesOf(url.absoluteString())}, {stringType, bytesOf(url.absoluteString())}});
+}
+
 std::optional<Data> Pasteboard::dataForPasteboardType(const std::string& type) const {
   requireMainThread();
   const auto found = item_.find(type);
@@ -56,8 +60,12 @@ std::optional<Data> Pasteboard::dataForPasteboardType(const std::string& type) c
 }
 
 void Pasteboard::setData(Data data, const std::string& forPasteboardType) {
+  replaceItem({{forPasteboardType, std::move(data)}});
+}
+
+void Pasteboard::replaceItem(std::map<std::string, Data> item) {
   requireMainThread();
-  item_ = {{forPasteboardType, std::move(data)}};
+  item_ = std::move(item);
   ++changeCount_;
   NotificationCenter::defaultCenter().post(changedNotification, this);
 }

@@ -43,12 +43,16 @@ class Pasteboard {
   // The URL of the item's URL type; none when the item has none.
   [[nodiscard]] std::optional<URL> url() const;
   void setURL(const URL& url);
+  // The URL as one item of both types: its URL and its text.
+  void setURLWithText(const URL& url);
   // The bytes of `type`, also for the text and URL types (UTF-8); none when the item does
   // not have that type.
   [[nodiscard]] std::optional<Data> dataForPasteboardType(const std::string& type) const;
   void setData(Data data, const std::string& forPasteboardType);
 
  private:
+  void replaceItem(std::map<std::string, Data> item);
+
   std::string name_;
   std::map<std::string, Data> item_;
   std::int64_t changeCount_ = 0;

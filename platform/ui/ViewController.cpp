@@ -11,6 +11,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/PopoverPresentationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
@@ -274,7 +275,7 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
   controller->presenting_ = context.weak_from_this();
   ui_detail::transitionAppearance(appearanceOf(window.get()), context.shared_from_this(), controller, animated, [&] {
     const auto view = controller->view();
-    view->setFrame(window->bounds());
+    view->setFrame(controller->presentationFrameIn(*window));
     window->addSubview(view);
   });
   window->layoutIfNeeded();
@@ -283,6 +284,26 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
     controller->view()->beginTransition(fades ? TransitionStyle::FadeIn : TransitionStyle::CoverFromBottom, {});
   }
   postCompletion(std::move(completion));
+}
+
+PopoverPresentationController& ViewController::popoverPresentation() {
+  if (!presentationPopover_) presentationPopover_ = std::make_shared<PopoverPresentationController>();
+  return *presentationPopover_;
+}
+
+Rect ViewController::presentationFrameIn(const View& window) const {
+  const Rect bounds = window.bounds();
+  const auto source = presentationPopover_ ? presentationPopover_->sourceRectInWindow() : std::nullopt;
+  if (!source) return bounds;
+  constexpr double margin = 10;
+  const double width = std::min(popoverContentSize.width, bounds.width() - 2 * margin);
+  const double height = std::min(popoverContentSize.height, bounds.height() - 2 * margin);
+  const double below = source->origin.y + source->height() + margin;
+  const double above = source->origin.y - margin - height;
+  const double y = below + height <= bounds.height() - margin ? below : std::max(margin, above);
+  const double x = std::clamp(source->origin.x + source->width() / 2 - width / 2, margin,
+                              std::max(margin, bounds.width() - margin - width));
+  return Rect::make(x, y, width, height);
 }
 
 void ViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Geometry.h"
 #include "platform/ui/Make.h"
 
 namespace platform {
@@ -13,6 +14,7 @@ namespace platform {
 class BarButtonItem;
 class NavigationController;
 class NavigationItem;
+class PopoverPresentationController;
 class TabBarController;
 class TabBarItem;
 class View;
@@ -120,6 +122,15 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   [[nodiscard]] std::shared_ptr<ViewController> presentingViewController() const;
   // How this controller asks to be presented; the whole screen unless a subclass says.
   [[nodiscard]] virtual ModalPresentationStyle modalPresentationStyle() const { return ModalPresentationStyle::FullScreen; }
+  // Asks for this controller to be presented as a popover: a card of popoverContentSize
+  // beside the source rectangle, below it when there is room, else above, inside the
+  // window. Made by the first call, to be pointed at its source before presenting.
+  [[nodiscard]] PopoverPresentationController& popoverPresentation();
+  [[nodiscard]] bool isPresentedAsPopover() const { return presentationPopover_ != nullptr; }
+  static constexpr Size popoverContentSize{320, 480};
+  // Where this controller's view goes when presented in `window`: the whole window, or a
+  // popover's card.
+  [[nodiscard]] Rect presentationFrameIn(const View& window) const;
 
   // The dynamic class name without namespaces: "ViewController", "KLBrowserController".
   [[nodiscard]] std::string typeName() const;
@@ -168,6 +179,7 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   AppearanceState appearanceState_ = AppearanceState::Disappeared;
   bool appearanceAnimated_ = false;
   ModalTransitionStyle modalTransitionStyle_ = ModalTransitionStyle::CoverVertical;
+  std::shared_ptr<PopoverPresentationController> presentationPopover_;
 };
 
 }  // namespace platform

@@ -72,7 +72,7 @@ void Window::layoutSubviews() {
   // A new size (a rotation, a resized desktop window) reaches the screens shown.
   for (auto controller = rootViewController_; controller; controller = controller->presentedViewController()) {
     if (controller->isViewLoaded() && controller->view()->superview().get() == this) {
-      controller->view()->setFrame(bounds());
+      controller->view()->setFrame(controller->presentationFrameIn(*this));
     }
   }
 }
