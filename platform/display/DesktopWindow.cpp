@@ -24,6 +24,7 @@
 #include "platform/ui/LocalNotification.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/StatusBar.h"
 #include "platform/ui/Window.h"
 
 // The widget the views are drawn in: it asks its host for its picture and tells it its size.
@@ -140,6 +141,7 @@ struct DesktopWindow::Host {
   GObjectPtr<GtkIMContext> inputMethod;
   Canvas shown;
   bool animating = false;
+  bool showsBusyPointer = false;
   guint tickCallback = 0;
   Point dragStart;
   Point pointer;  // where the pointer is over the window, for the wheel
@@ -168,6 +170,11 @@ struct DesktopWindow::Host {
 
 void DesktopWindow::Host::refresh() {
   placeNativeViews();
+  // The status bar's network-activity indicator.
+  if (const bool busy = isNetworkActivityIndicatorVisible(); busy != showsBusyPointer) {
+    showsBusyPointer = busy;
+    gtk_widget_set_cursor_from_name(toplevel, busy ? "progress" : nullptr);
+  }
   Canvas canvas;
   window->drawHierarchy(canvas);
   drawBanner(canvas);
@@ -467,6 +474,7 @@ std::shared_ptr<DesktopWindow> DesktopWindow::open(std::shared_ptr<Window> windo
   host.refresh();
   gtk_window_present(GTK_WINDOW(host.toplevel));
   gtk_widget_grab_focus(host.canvas);
+  NotificationCenter::defaultCenter().post(didOpenNotification, desktopWindow.get());
   return desktopWindow;
 }
 

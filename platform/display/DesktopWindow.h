@@ -38,6 +38,9 @@ class DesktopWindow : public std::enable_shared_from_this<DesktopWindow> {
   // What it shows, or will show at its next frame.
   [[nodiscard]] const Canvas& shownCanvas() const;
 
+  // Posted on the main thread, with the desktop window as object, once it opened.
+  static constexpr const char* didOpenNotification = "DesktopWindowDidOpenNotification";
+
   // The desktop window that shows `window`; null when none does.
   [[nodiscard]] static std::shared_ptr<DesktopWindow> showing(const Window& window);
   // Whether any desktop window is open in the process.

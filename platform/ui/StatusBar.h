@@ -8,6 +8,11 @@ namespace platform {
 // screen begins at the screen's top rests below it. It turns with the device.
 constexpr double statusBarHeight = 20;
 
+// The status bar's network-activity indicator; the desktop window shows it as a busy pointer.
+// Any thread.
+void setNetworkActivityIndicatorVisible(bool visible);
+[[nodiscard]] bool isNetworkActivityIndicatorVisible();
+
 [[nodiscard]] inline DeviceOrientation statusBarOrientation() { return Device::currentDevice().orientation(); }
 [[nodiscard]] inline bool isLandscape(DeviceOrientation orientation) {
   return orientation == DeviceOrientation::LandscapeLeft || orientation == DeviceOrientation::LandscapeRight;

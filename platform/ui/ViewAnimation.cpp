@@ -76,8 +76,9 @@ struct Animation {
 Animation* recording = nullptr;
 
 void step(const std::shared_ptr<Animation>& animation) {
-  const double progress =
-      std::clamp((clock::monotonicNow() - animation->start) / animation->duration, 0.0, 1.0);
+  double progress = std::clamp((clock::monotonicNow() - animation->start) / animation->duration, 0.0, 1.0);
+  // Times are sums of doubles: what is a rounding error short of the end is the end.
+  if (progress > 1 - 1e-9) progress = 1;
   const bool anyLive = animation->stepTo(progress);
   if (anyLive && progress < 1) {
     DispatchQueue::main().after(stepInterval, [animation] { step(animation); });

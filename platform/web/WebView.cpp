@@ -14,6 +14,7 @@
 #include "platform/net/HTTPCookieSource.h"
 #include "platform/net/URLError.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/ThreadRules.h"
 #include "platform/storage/AppHome.h"
 #include "platform/web/RequestHookServer.h"
@@ -422,6 +423,10 @@ bool WebView::ensureEngine() {
   internalWebView_ = std::make_shared<InternalWebView>(self);
   engine_ = std::move(engine);
   web_detail::RequestHookServer::shared().registerPage(engine_->pageId, self);
+  engine_->desktopWindowOpened = NotificationCenter::defaultCenter().addObserver(
+      DesktopWindow::didOpenNotification, nullptr, [weakSelf = engine_->owner](const Notification&) {
+        if (const auto opened = weakSelf.lock()) opened->placeEngineView();
+      });
   placeEngineView();
   return true;
 }

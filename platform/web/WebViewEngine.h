@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/display/DesktopWindow.h"
+#include "platform/runtime/Subscription.h"
 #include "platform/web/WebView.h"
 
 namespace platform {
@@ -21,6 +22,8 @@ struct WebView::Engine {
   // process has no desktop window (tests on a display), a window of its own.
   std::weak_ptr<DesktopWindow> desktopWindow;
   GtkWidget* ownWindow = nullptr;
+  // A desktop window opened after the engine view was made may be the one to show it in.
+  Subscription desktopWindowOpened;
   std::uint64_t pageId = 0;
   std::vector<gulong> handlers;
   gulong scrollReportHandler = 0;

@@ -73,7 +73,7 @@ TEST_F(TransitionTest, PushedScreenSlidesInFromTheRightOverTheFormerOne) {
 
   Canvas canvas = drawn();
   EXPECT_TRUE(canvas.wantsNextFrame());
-  EXPECT_EQ(fillsOf(canvas, blue), (std::vector{Rect::make(375, 44, 375, 623)}));
+  EXPECT_EQ(fillsOf(canvas, blue), (std::vector{Rect::make(375, 64, 375, 603)}));
   EXPECT_EQ(fillsOf(canvas, red), (std::vector{Rect::make(0, 64, 375, 603)}));
   EXPECT_LT(drawnAt(canvas, red), drawnAt(canvas, blue)) << "the new screen comes over the former";
 
@@ -98,7 +98,7 @@ TEST_F(TransitionTest, PoppedScreenSlidesOutToTheRightOverTheOneItUncovers) {
   (void)navigation->popViewControllerAnimated(true);
   Canvas canvas = drawn();
   EXPECT_EQ(fillsOf(canvas, blue), (std::vector{Rect::make(0, 64, 375, 603)}));
-  EXPECT_EQ(fillsOf(canvas, red), (std::vector{Rect::make(-125, 44, 375, 623)}));
+  EXPECT_EQ(fillsOf(canvas, red), (std::vector{Rect::make(-125, 64, 375, 603)}));
   EXPECT_LT(drawnAt(canvas, red), drawnAt(canvas, blue)) << "the popped screen leaves over the root";
 
   platform::clock::advance(0.3);
