@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -19,57 +18,81 @@ constexpr TimeInterval stepInterval = 1.0 / 60;
 
 double between(double from, double to, double progress) { return from + (to - from) * progress; }
 
-struct AnimatedFrame {
-  std::weak_ptr<View> view;
-  Rect from;
-  Rect to;
-  Rect last;  // what the animation set last: anything else means a later set took over
-  bool live = true;
+Rect between(const Rect& from, const Rect& to, double progress) {
+  return Rect::make(between(from.origin.x, to.origin.x, progress), between(from.origin.y, to.origin.y, progress),
+                    between(from.width(), to.width(), progress), between(from.height(), to.height(), progress));
+}
+
+struct FrameKey {
+  static Rect get(const View& view) { return view.frame(); }
+  static void set(View& view, Rect frame) { view.setFrame(frame); }
 };
 
-struct AnimatedAlpha {
-  std::weak_ptr<View> view;
-  double from = 1;
-  double to = 1;
-  double last = 1;
-  bool live = true;
+struct AlphaKey {
+  static double get(const View& view) { return view.alpha(); }
+  static void set(View& view, double alpha) { view.setAlpha(alpha); }
+};
+
+// One animated key of the views an animation changes.
+template <class Key>
+class Track {
+ public:
+  using Value = decltype(Key::get(std::declval<const View&>()));
+
+  [[nodiscard]] bool empty() const { return parts_.empty(); }
+
+  void note(View& view, Value from, Value to) {
+    const auto found = std::find_if(parts_.begin(), parts_.end(),
+                                    [&](const Part& part) { return part.view.lock().get() == &view; });
+    if (found != parts_.end()) {
+      found->to = to;
+    } else {
+      parts_.push_back(Part{view.weak_from_this(), from, to, from});
+    }
+  }
+
+  // Back to the former values, where the animation starts.
+  void rewind() {
+    for (auto& part : parts_) {
+      if (const auto view = part.view.lock()) Key::set(*view, part.from);
+      part.last = part.from;
+    }
+  }
+
+  // Sets every live part to where it is at `progress` (0...1); whether any is still live.
+  bool stepTo(double progress) {
+    bool anyLive = false;
+    for (auto& part : parts_) {
+      const auto view = part.view.lock();
+      // Anything else than what the animation set last: a later set took the part over.
+      if (!part.live || !view || Key::get(*view) != part.last) {
+        part.live = false;
+        continue;
+      }
+      part.last = between(part.from, part.to, progress);
+      Key::set(*view, part.last);
+      anyLive = true;
+    }
+    return anyLive;
+  }
+
+ private:
+  struct Part {
+    std::weak_ptr<View> view;
+    Value from;
+    Value to;
+    Value last;
+    bool live = true;
+  };
+  std::vector<Part> parts_;
 };
 
 struct Animation {
   TimeInterval start = 0;
   TimeInterval duration = 0;
-  std::vector<AnimatedFrame> frames;
-  std::vector<AnimatedAlpha> alphas;
+  Track<FrameKey> frames;
+  Track<AlphaKey> alphas;
   std::function<void(bool)> completion;
-
-  // Sets every live part to where it is at `progress` (0...1); whether any is still live.
-  bool stepTo(double progress) {
-    bool anyLive = false;
-    for (auto& part : frames) {
-      const auto view = part.view.lock();
-      if (!part.live || !view || view->frame() != part.last) {
-        part.live = false;
-        continue;
-      }
-      part.last = Rect::make(between(part.from.origin.x, part.to.origin.x, progress),
-                             between(part.from.origin.y, part.to.origin.y, progress),
-                             between(part.from.width(), part.to.width(), progress),
-                             between(part.from.height(), part.to.height(), progress));
-      view->setFrame(part.last);
-      anyLive = true;
-    }
-    for (auto& part : alphas) {
-      const auto view = part.view.lock();
-      if (!part.live || !view || view->alpha() != part.last) {
-        part.live = false;
-        continue;
-      }
-      part.last = between(part.from, part.to, progress);
-      view->setAlpha(part.last);
-      anyLive = true;
-    }
-    return anyLive;
-  }
 };
 
 // The animation whose changes run now, recording what they set.
@@ -79,7 +102,8 @@ void step(const std::shared_ptr<Animation>& animation) {
   double progress = std::clamp((clock::monotonicNow() - animation->start) / animation->duration, 0.0, 1.0);
   // Times are sums of doubles: what is a rounding error short of the end is the end.
   if (progress > 1 - 1e-9) progress = 1;
-  const bool anyLive = animation->stepTo(progress);
+  const bool framesLive = animation->frames.stepTo(progress);
+  const bool anyLive = animation->alphas.stepTo(progress) || framesLive;
   if (anyLive && progress < 1) {
     DispatchQueue::main().after(stepInterval, [animation] { step(animation); });
     return;
@@ -105,42 +129,19 @@ void animateWithDuration(TimeInterval duration, const std::function<void()>& cha
   changes();
   recording = outer;
   animation->start = clock::monotonicNow();
-  // From the former values, then step by step to the new ones.
-  for (auto& part : animation->frames) {
-    if (const auto view = part.view.lock()) view->setFrame(part.from);
-    part.last = part.from;
-  }
-  for (auto& part : animation->alphas) {
-    if (const auto view = part.view.lock()) view->setAlpha(part.from);
-    part.last = part.from;
-  }
+  animation->frames.rewind();
+  animation->alphas.rewind();
   DispatchQueue::main().async([animation] { step(animation); });
 }
 
 namespace ui_detail {
 
 void noteAnimatedFrame(View& view, Rect from, Rect to) {
-  if (!recording || from == to) return;
-  auto& frames = recording->frames;
-  const auto found = std::find_if(frames.begin(), frames.end(),
-                                  [&](const AnimatedFrame& part) { return part.view.lock().get() == &view; });
-  if (found != frames.end()) {
-    found->to = to;
-  } else {
-    frames.push_back(AnimatedFrame{view.weak_from_this(), from, to, from});
-  }
+  if (recording && from != to) recording->frames.note(view, from, to);
 }
 
 void noteAnimatedAlpha(View& view, double from, double to) {
-  if (!recording || from == to) return;
-  auto& alphas = recording->alphas;
-  const auto found = std::find_if(alphas.begin(), alphas.end(),
-                                  [&](const AnimatedAlpha& part) { return part.view.lock().get() == &view; });
-  if (found != alphas.end()) {
-    found->to = to;
-  } else {
-    alphas.push_back(AnimatedAlpha{view.weak_from_this(), from, to, from});
-  }
+  if (recording && from != to) recording->alphas.note(view, from, to);
 }
 
 }  // namespace ui_detail

@@ -66,6 +66,11 @@ void WebView::Engine::stopScrollReports() {
 }
 
 void WebView::Engine::scrollReported(WebKitUserContentManager* /*manager*/, JSCValue* value, Engine* engine) {
+  // The reports arrive in a script context of the app's process, which the engine drops
+  // after a quiet while, taking its whole script machine down and building it again for the
+  // next report: kept for the process instead.
+  static JSCContext* const reportContext = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+  (void)reportContext;
   const auto self = engine->lockOwner();
   if (!self || !jsc_value_is_array(value)) return;
   (void)self->scrollView();
