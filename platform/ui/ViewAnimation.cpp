@@ -43,11 +43,11 @@ class Track {
 
   void note(View& view, Value from, Value to) {
     const auto found = std::find_if(parts_.begin(), parts_.end(),
-                                    [&](const Part& part) { return part.view.lock().get() == &view; });
+                                    [&](const Entry& part) { return part.view.lock().get() == &view; });
     if (found != parts_.end()) {
       found->to = to;
     } else {
-      parts_.push_back(Part{view.weak_from_this(), from, to, from});
+      parts_.push_back(Entry{view.weak_from_this(), from, to, from});
     }
   }
 
@@ -77,14 +77,14 @@ class Track {
   }
 
  private:
-  struct Part {
+  struct Entry {
     std::weak_ptr<View> view;
     Value from;
     Value to;
     Value last;
     bool live = true;
   };
-  std::vector<Part> parts_;
+  std::vector<Entry> parts_;
 };
 
 struct Animation {
