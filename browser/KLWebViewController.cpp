@@ -19,6 +19,7 @@
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/StatusBar.h"
 #include "platform/web/URLOpener.h"
 
 namespace {
@@ -82,6 +83,7 @@ std::shared_ptr<KLWebView> KLWebViewController::webView() {
   const auto self = std::static_pointer_cast<KLWebViewController>(shared_from_this());
   webView_->setDelegate(self);
   webView_->setNavigationDelegate(self);
+  webView_->scrollView()->setScrollDelegate(self);
   webView_->setBackgroundColor(platform::Color::white());
   return webView_;
 }
@@ -288,8 +290,10 @@ void KLWebViewController::configureToolBars() {
     // The bar lays right-side items out from its edge inwards.
     std::reverse(items.begin(), items.end());
     navigationItem()->setRightBarButtonItems(std::move(items));
+    configureBarHiding();
     return;
   }
+  configureBarHiding();
   const bool hasItems = !items.empty();
   setToolbarItems(std::move(items), false);
   if (navigation && hasItems && navigation->isToolbarHidden()) navigation->setToolbarHidden(false, false);
@@ -297,6 +301,7 @@ void KLWebViewController::configureToolBars() {
 
 void KLWebViewController::updateToolbarItems() {
   const auto page = webView();
+  platform::setNetworkActivityIndicatorVisible(page->isLoading());
   backwardBarItem()->setEnabled(page->canGoBack());
   forwardBarItem()->setEnabled(page->canGoForward());
   actionBarItem()->setEnabled(!page->isLoading());
@@ -330,6 +335,10 @@ bool KLWebViewController::shouldStartLoadWithRequest(platform::WebView& /*webVie
 }
 
 void KLWebViewController::webViewDidStartLoad(platform::WebView& /*webView*/) { updateStateBarItem(); }
+void KLWebViewController::didCommitLoadForFrame(KLWebView& webView,
+                                                const std::shared_ptr<platform::WebFrame>& /*frame*/) {
+  platform::setNetworkActivityIndicatorVisible(webView.isLoading());
+}
 void KLWebViewController::webViewDidFinishLoad(platform::WebView& /*webView*/) { updateToolbarItems(); }
 void KLWebViewController::didFailLoadWithError(platform::WebView& /*webView*/, const platform::Error& /*error*/) {
   updateToolbarItems();

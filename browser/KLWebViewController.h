@@ -16,6 +16,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/ScrollViewDelegate.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 
@@ -32,7 +33,8 @@ class KLWebViewController : public platform::ViewController,
                             public platform::TextFieldDelegate,
                             public KLBookmarksControllerDelegate,
                             public platform::TableViewDataSource,
-                            public platform::TableViewDelegate {
+                            public platform::TableViewDelegate,
+                            public platform::ScrollViewDelegate {
  public:
   // Mask bits of supportedWebNavigationTools; every bit set means every tool.
   static constexpr std::uint64_t backwardTool = 1;
@@ -166,6 +168,32 @@ class KLWebViewController : public platform::ViewController,
   [[nodiscard]] std::vector<std::shared_ptr<platform::Activity>> applicationActivitiesForItem(
       const std::string& item) const;
   [[nodiscard]] std::vector<std::string> excludedActivityTypesForItem(const std::string& item) const;
+  // The status bar's network-activity indicator shows while the page loads.
+  void didCommitLoadForFrame(KLWebView& webView, const std::shared_ptr<platform::WebFrame>& frame) override;
+
+  // The navigation bar that follows the page's scrolling (KLWebViewControllerBars.cpp):
+  // it slides up as the page scrolls down and back as it scrolls up, and settles fully up
+  // once the scrolling stops. Its items and title fade with it.
+  void viewDidAppear(bool animated) override;
+  void scrollViewDidScroll(platform::ScrollView& scrollView) override;
+  void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
+  void scrollViewDidEndDecelerating(platform::ScrollView& scrollView) override;
+  // On the custom views of the navigation item's side items, on its title view and on the
+  // navigation bar's tint.
+  void updateBarButtonItems(double alpha);
+  // In a 0.2-second animation.
+  void animateNavBarTo(double y);
+  [[nodiscard]] double previousScrollViewYOffset() const { return previousScrollViewYOffset_; }
+
+ private:
+  // Remembers the bars and, when the screen hides its bars with gestures, watches the
+  // navigation bar's "hidden", "center" and "alpha".
+  void configureBarHiding();
+  void navigationBarDidChange(platform::View& bar, const std::string& key);
+
+  std::weak_ptr<platform::View> toolbar_, navigationBar_, navigationBarSuperView_;
+  double previousScrollViewYOffset_ = 0;
+  std::vector<platform::Subscription> navigationBarObservations_;
 
  private:
   void configureNavigationBar();

@@ -450,6 +450,23 @@ def back_arrow():
     return canvas
 
 
+def toolbar_glyph(*shapes):
+    canvas = Canvas(28, 28)
+    canvas.fill(union(*shapes), TEMPLATE)
+    return canvas
+
+
+def toolbar_reload():
+    # Most of a circle, its gap at the top right, an arrowhead at the gap's end.
+    return toolbar_glyph(minus(ring(14, 15, 9, 2.6), polygon([(14, 15), (14, 0), (28, 0), (28, 11)])),
+                         polygon([(13, 1), (21, 6), (13, 11)]))
+
+
+def toolbar_action():
+    return toolbar_glyph(capsule(5, 12, 5, 25, 2.2), capsule(5, 25, 23, 25, 2.2), capsule(23, 25, 23, 12, 2.2),
+                         capsule(14, 4, 14, 18, 2.2), capsule(9, 9, 14, 4, 2.2), capsule(14, 4, 19, 9, 2.2))
+
+
 def clipboard_glyph():
     canvas = Canvas(22, 26)
     board = box(2, 4, 20, 25, 2.5)
@@ -563,6 +580,13 @@ def main():
     pictures[IMAGES / "Clipboard.png"] = clipboard_glyph()
     pictures[IMAGES / "BrowserIcon.png"] = browser_icon()
     pictures[IMAGES / "favicon.png"] = favicon_placeholder()
+    pictures[IMAGES / "qor_icn_toolbar_backward.png"] = toolbar_glyph(capsule(18, 4, 8, 14, 2.6),
+                                                                     capsule(8, 14, 18, 24, 2.6))
+    pictures[IMAGES / "qor_icn_toolbar_forward.png"] = toolbar_glyph(capsule(10, 4, 20, 14, 2.6),
+                                                                    capsule(20, 14, 10, 24, 2.6))
+    pictures[IMAGES / "qor_icn_toolbar_stop.png"] = toolbar_glyph(capsule(6, 6, 22, 22, 2.6), capsule(22, 6, 6, 22, 2.6))
+    pictures[IMAGES / "qor_icn_toolbar_reload.png"] = toolbar_reload()
+    pictures[IMAGES / "qor_icn_toolbar_action.png"] = toolbar_action()
     pictures[IMAGES / "LockLogo.png"] = lock_logo()
     pictures[IMAGES / "TouchIDIcon.png"] = touch_id_icon()
     pictures[IMAGES / "PasscodeIcon.png"] = passcode_icon()

@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "platform/base/Log.h"
 #include "platform/display/CanvasRenderer.h"
 #include "platform/display/GLibEventPump.h"
 #include "platform/display/GObjectPtr.h"
+#include "platform/display/NativeViewPlace.h"
 #include "platform/media/RemoteControl.h"
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/NotificationCenter.h"
@@ -22,6 +24,7 @@
 #include "platform/ui/LocalNotification.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/StatusBar.h"
 #include "platform/ui/Window.h"
 
 // The widget the views are drawn in: it asks its host for its picture and tells it its size.
@@ -110,6 +113,12 @@ std::optional<RemoteControl::MediaKey> mediaKey(guint keyval) {
   }
 }
 
+// Every open desktop window, for native views to find theirs.
+std::vector<DesktopWindow*>& openWindows() {
+  static auto* open = new std::vector<DesktopWindow*>;
+  return *open;
+}
+
 }  // namespace
 
 struct DesktopWindow::Host {
@@ -117,14 +126,22 @@ struct DesktopWindow::Host {
     std::string title;
     std::string body;
   };
+  struct NativeView {
+    GObjectPtr<GtkWidget> widget;
+    std::weak_ptr<View> view;
+    std::optional<Rect> place;
+  };
 
   std::weak_ptr<DesktopWindow> owner;
   std::shared_ptr<Window> window;
   GtkWidget* toplevel = nullptr;  // GTK keeps toplevels; destroyed with the host
-  GtkWidget* canvas = nullptr;    // inside the toplevel
+  GtkWidget* overlay = nullptr;   // inside the toplevel: the canvas, native views over it
+  GtkWidget* canvas = nullptr;    // inside the overlay
+  std::vector<NativeView> nativeViews;
   GObjectPtr<GtkIMContext> inputMethod;
   Canvas shown;
   bool animating = false;
+  bool showsBusyPointer = false;
   guint tickCallback = 0;
   Point dragStart;
   Point pointer;  // where the pointer is over the window, for the wheel
@@ -140,6 +157,8 @@ struct DesktopWindow::Host {
   unsigned bannerCount = 0;
 
   void refresh();
+  void placeNativeViews();
+  [[nodiscard]] const NativeView* nativeViewOf(GtkWidget* widget) const;
   void drawBanner(Canvas& canvas) const;
   void resized(int width, int height);
   void sendTouch(TouchPhase phase, double x, double y) { window->sendTouch(phase, Point{x, y}); }
@@ -150,6 +169,12 @@ struct DesktopWindow::Host {
 };
 
 void DesktopWindow::Host::refresh() {
+  placeNativeViews();
+  // The status bar's network-activity indicator.
+  if (const bool busy = isNetworkActivityIndicatorVisible(); busy != showsBusyPointer) {
+    showsBusyPointer = busy;
+    gtk_widget_set_cursor_from_name(toplevel, busy ? "progress" : nullptr);
+  }
   Canvas canvas;
   window->drawHierarchy(canvas);
   drawBanner(canvas);
@@ -170,6 +195,26 @@ void DesktopWindow::Host::refresh() {
         },
         this, nullptr);
   }
+}
+
+void DesktopWindow::Host::placeNativeViews() {
+  bool moved = false;
+  for (auto& native : nativeViews) {
+    const auto view = native.view.lock();
+    auto place = view ? display_detail::nativeViewPlace(*view, *window) : std::nullopt;
+    if (place == native.place) continue;
+    moved = true;
+    gtk_widget_set_visible(native.widget.get(), place.has_value());
+    native.place = place;
+  }
+  if (moved) gtk_widget_queue_allocate(overlay);
+}
+
+const DesktopWindow::Host::NativeView* DesktopWindow::Host::nativeViewOf(GtkWidget* widget) const {
+  for (const auto& native : nativeViews) {
+    if (native.widget.get() == widget) return &native;
+  }
+  return nullptr;
 }
 
 void DesktopWindow::Host::drawBanner(Canvas& canvas) const {
@@ -285,6 +330,8 @@ namespace {
 using Host = DesktopWindow::Host;
 
 void onDragBegin(GtkGestureDrag* /*gesture*/, double x, double y, Host* host) {
+  // The keyboard comes back from a native view (a web page) to the views.
+  gtk_widget_grab_focus(host->canvas);
   host->dragStart = Point{x, y};
   host->sendTouch(TouchPhase::Began, x, y);
 }
@@ -338,6 +385,15 @@ void onFocusLeave(GtkEventControllerFocus* /*controller*/, Host* host) {
 }
 
 void onClipboardChanged(GdkClipboard* /*clipboard*/, Host* host) { host->readDesktopClipboard(); }
+
+gboolean onNativeViewPosition(GtkOverlay* /*overlay*/, GtkWidget* widget, GdkRectangle* allocation, Host* host) {
+  const auto* native = host->nativeViewOf(widget);
+  if (!native || !native->place) return FALSE;
+  const Rect& place = *native->place;
+  *allocation = GdkRectangle{static_cast<int>(place.origin.x), static_cast<int>(place.origin.y),
+                             static_cast<int>(place.width()), static_cast<int>(place.height())};
+  return TRUE;
+}
 
 gboolean onCloseRequest(GtkWindow* /*window*/, gpointer /*data*/) {
   Application::sharedApplication().terminate();
@@ -418,10 +474,12 @@ std::shared_ptr<DesktopWindow> DesktopWindow::open(std::shared_ptr<Window> windo
   host.refresh();
   gtk_window_present(GTK_WINDOW(host.toplevel));
   gtk_widget_grab_focus(host.canvas);
+  NotificationCenter::defaultCenter().post(didOpenNotification, desktopWindow.get());
   return desktopWindow;
 }
 
 DesktopWindow::DesktopWindow(PassKey, std::shared_ptr<Window> window) : host_(std::make_unique<Host>()) {
+  openWindows().push_back(this);
   Host& host = *host_;
   host.window = std::move(window);
   const Size size = host.window->frame().size;
@@ -433,7 +491,10 @@ DesktopWindow::DesktopWindow(PassKey, std::shared_ptr<Window> window) : host_(st
   g_signal_connect(host.toplevel, "close-request", G_CALLBACK(onCloseRequest), nullptr);
   host.canvas = GTK_WIDGET(g_object_new(vexmo_canvas_get_type(), nullptr));
   VEXMO_CANVAS(host.canvas)->host = &host;
-  gtk_window_set_child(GTK_WINDOW(host.toplevel), host.canvas);
+  host.overlay = gtk_overlay_new();
+  gtk_overlay_set_child(GTK_OVERLAY(host.overlay), host.canvas);
+  g_signal_connect(host.overlay, "get-child-position", G_CALLBACK(onNativeViewPosition), &host);
+  gtk_window_set_child(GTK_WINDOW(host.toplevel), host.overlay);
 
   // A finger on the screen: the first mouse button, or a touch.
   GtkGesture* drag = gtk_gesture_drag_new();
@@ -486,9 +547,44 @@ DesktopWindow::~DesktopWindow() {
   g_signal_handlers_disconnect_by_data(host.inputMethod.get(), &host);
   if (host.tickCallback != 0) gtk_widget_remove_tick_callback(host.canvas, host.tickCallback);
   VEXMO_CANVAS(host.canvas)->host = nullptr;
+  g_signal_handlers_disconnect_by_data(host.overlay, &host);
+  for (const auto& native : host.nativeViews) gtk_overlay_remove_overlay(GTK_OVERLAY(host.overlay), native.widget.get());
+  std::erase(openWindows(), this);
   gtk_window_destroy(GTK_WINDOW(host.toplevel));
 }
 
 const Canvas& DesktopWindow::shownCanvas() const { return host_->shown; }
+
+std::shared_ptr<DesktopWindow> DesktopWindow::showing(const Window& window) {
+  requireMainThread();
+  for (DesktopWindow* open : openWindows()) {
+    if (open->host_->window.get() == &window) return open->weak_from_this().lock();
+  }
+  return nullptr;
+}
+
+bool DesktopWindow::anyIsOpen() {
+  requireMainThread();
+  return !openWindows().empty();
+}
+
+void DesktopWindow::addNativeView(GtkWidget* widget, std::weak_ptr<View> view) {
+  requireMainThread();
+  Host& host = *host_;
+  if (host.nativeViewOf(widget)) return;
+  g_object_ref(widget);
+  gtk_widget_set_visible(widget, FALSE);
+  gtk_overlay_add_overlay(GTK_OVERLAY(host.overlay), widget);
+  host.nativeViews.push_back(Host::NativeView{GObjectPtr<GtkWidget>(widget), std::move(view), std::nullopt});
+  host.placeNativeViews();
+}
+
+void DesktopWindow::removeNativeView(GtkWidget* widget) {
+  requireMainThread();
+  Host& host = *host_;
+  if (!host.nativeViewOf(widget)) return;
+  gtk_overlay_remove_overlay(GTK_OVERLAY(host.overlay), widget);
+  std::erase_if(host.nativeViews, [widget](const Host::NativeView& native) { return native.widget.get() == widget; });
+}
 
 }  // namespace platform

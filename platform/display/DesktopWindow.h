@@ -5,8 +5,11 @@
 
 #include "platform/ui/Canvas.h"
 
+typedef struct _GtkWidget GtkWidget;
+
 namespace platform {
 
+class View;
 class Window;
 
 // Connects GTK to the desktop's display (X11 or Wayland), once per process; later calls
@@ -34,6 +37,22 @@ class DesktopWindow : public std::enable_shared_from_this<DesktopWindow> {
 
   // What it shows, or will show at its next frame.
   [[nodiscard]] const Canvas& shownCanvas() const;
+
+  // Posted on the main thread, with the desktop window as object, once it opened.
+  static constexpr const char* didOpenNotification = "DesktopWindowDidOpenNotification";
+
+  // The desktop window that shows `window`; null when none does.
+  [[nodiscard]] static std::shared_ptr<DesktopWindow> showing(const Window& window);
+  // Whether any desktop window is open in the process.
+  [[nodiscard]] static bool anyIsOpen();
+
+  // A native widget (the web engine's view) shown over the drawing at `view`'s place, and
+  // placed again at every frame: shown only while the view is in this window, neither it nor
+  // a view around it is hidden or transparent, and no view in front of it covers any of it
+  // (an alert, a presented screen). The desktop window holds a reference to the widget until
+  // removeNativeView(), or until it goes itself.
+  void addNativeView(GtkWidget* widget, std::weak_ptr<View> view);
+  void removeNativeView(GtkWidget* widget);
 
   // The GTK side, private to the .cpp.
   struct Host;

@@ -13,6 +13,8 @@ struct Color {
   [[nodiscard]] static constexpr Color white() { return Color{1, 1, 1, 1}; }
   [[nodiscard]] static constexpr Color black() { return Color{0, 0, 0, 1}; }
   [[nodiscard]] static constexpr Color clear() { return Color{0, 0, 0, 0}; }
+  // The same colour with another opacity.
+  [[nodiscard]] constexpr Color colorWithAlphaComponent(double opacity) const { return Color{red, green, blue, opacity}; }
   bool operator==(const Color&) const = default;
 };
 

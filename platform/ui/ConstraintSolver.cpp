@@ -11,6 +11,7 @@
 #include "platform/base/Log.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/StatusBar.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -274,7 +275,12 @@ EdgeInsets safeAreaInsets(const View& view) {
   collectBars(window, bars);
   for (const auto& bar : bars) {
     if (bar->isDescendantOfView(view) || view.isDescendantOfView(*bar) || !isInFrontOf(*bar, view)) continue;
-    const Rect barArea = convertRect(bar->bounds(), *bar, *window);
+    Rect barArea = convertRect(bar->bounds(), *bar, *window);
+    // A bar resting below the status bar covers the status bar's band with it.
+    if (barArea.origin.y > 0 && barArea.origin.y <= statusBarHeight) {
+      barArea.size.height += barArea.origin.y;
+      barArea.origin.y = 0;
+    }
     const double top = std::max(areaTop, barArea.origin.y);
     const double bottom = std::min(areaBottom, barArea.origin.y + barArea.height());
     const double left = std::max(area.origin.x, barArea.origin.x);

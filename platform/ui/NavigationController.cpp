@@ -7,6 +7,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/StatusBar.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
 
@@ -120,13 +121,15 @@ void NavigationController::didLoadView() {
 
 void NavigationController::layoutChildViews() {
   const Rect bounds = view()->bounds();
-  navigationBar_->setFrame(Rect::make(0, 0, bounds.width(), navigationBarHeight));
+  const bool underStatusBar = view()->convertPointToView(Point{}, nullptr).y <= 0;
+  const double barTop = underStatusBar ? statusBarHeight : 0;
+  navigationBar_->setFrame(Rect::make(0, barTop, bounds.width(), navigationBarHeight));
   const double toolbarTop = bounds.height() - (isToolbarHidden() ? 0 : toolbarHeight);
   toolbar_->setFrame(Rect::make(0, toolbarTop, bounds.width(), toolbarHeight));
   const auto top = topViewController();
   if (!top || !top->isViewLoaded()) return;
-  top->view()->setFrame(
-      Rect::make(0, navigationBarHeight, bounds.width(), std::max(0.0, toolbarTop - navigationBarHeight)));
+  const double contentTop = barTop + navigationBarHeight;
+  top->view()->setFrame(Rect::make(0, contentTop, bounds.width(), std::max(0.0, toolbarTop - contentTop)));
 }
 
 }  // namespace platform

@@ -14,7 +14,8 @@ class NavigationBar;
 class Toolbar;
 
 // A stack of view controllers: the top one's view fills the area below a navigation bar that
-// shows the top controller's navigation item, and above the toolbar, when that shows, which
+// shows the top controller's navigation item (the bar rests below the status bar when the
+// controller's view begins at the window's top), and above the toolbar, when that shows, which
 // holds the top controller's toolbar items. Push and pop are synchronous: the new top is in
 // place at once, and when animated its view shows it sliding in or out (a view transition);
 // while the navigation controller shows, they swap the views with appearance callbacks.
@@ -56,6 +57,15 @@ class NavigationController : public ViewController {
   [[nodiscard]] bool isToolbarHidden() const;
   void setToolbarHidden(bool hidden, bool animated);
 
+  // Whether the bars hide on a swipe, while the keyboard shows and when the height is
+  // compact. Kept for the screens that set them; the bars here do not hide by themselves.
+  [[nodiscard]] bool hidesBarsOnSwipe() const { return hidesBarsOnSwipe_; }
+  void setHidesBarsOnSwipe(bool hides) { hidesBarsOnSwipe_ = hides; }
+  [[nodiscard]] bool hidesBarsWhenKeyboardAppears() const { return hidesBarsWhenKeyboardAppears_; }
+  void setHidesBarsWhenKeyboardAppears(bool hides) { hidesBarsWhenKeyboardAppears_ = hides; }
+  [[nodiscard]] bool hidesBarsWhenVerticallyCompact() const { return hidesBarsWhenVerticallyCompact_; }
+  void setHidesBarsWhenVerticallyCompact(bool hides) { hidesBarsWhenVerticallyCompact_ = hides; }
+
  private:
   friend class ViewController;  // tells of new toolbar items
 
@@ -71,6 +81,9 @@ class NavigationController : public ViewController {
   std::vector<std::shared_ptr<ViewController>> viewControllers_;
   std::shared_ptr<NavigationBar> navigationBar_;
   std::shared_ptr<Toolbar> toolbar_;
+  bool hidesBarsOnSwipe_ = false;
+  bool hidesBarsWhenKeyboardAppears_ = false;
+  bool hidesBarsWhenVerticallyCompact_ = false;
 };
 
 }  // namespace platform

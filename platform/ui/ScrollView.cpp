@@ -21,6 +21,7 @@ void ScrollView::setContentOffset(Point offset, bool /*animated*/) {
   if (offset == contentOffset_) return;
   contentOffset_ = offset;
   setNeedsLayout();
+  if (const auto delegate = scrollDelegate()) delegate->scrollViewDidScroll(*this);
 }
 
 void ScrollView::setContentSize(Size size) {
@@ -101,6 +102,7 @@ void ScrollView::dragEnded(Point translation) {
   const double top = scrollRange().first.y;
   if (refreshControl_ && contentOffset_.y < top - refreshControlHeight) refreshControl_->pullToRefresh();
   setContentOffset(clamped(contentOffset_));
+  if (const auto delegate = scrollDelegate()) delegate->scrollViewDidEndDragging(*this, false);
 }
 
 std::string ScrollView::stateDescription() const {

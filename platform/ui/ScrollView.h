@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/ui/ScrollViewDelegate.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -23,9 +24,13 @@ class ScrollView : public View {
  public:
   explicit ScrollView(MakeKey key, Rect frame = {});
 
+  // Told of every change of the offset and of the end of a person's drag.
+  [[nodiscard]] std::shared_ptr<ScrollViewDelegate> scrollDelegate() const { return scrollDelegate_.lock(); }
+  void setScrollDelegate(std::weak_ptr<ScrollViewDelegate> delegate) { scrollDelegate_ = std::move(delegate); }
+
   [[nodiscard]] Point contentOffset() const { return contentOffset_; }
   // Not kept within the content: a program may scroll anywhere. Asks for a layout pass.
-  void setContentOffset(Point offset, bool animated = false);
+  virtual void setContentOffset(Point offset, bool animated = false);
   [[nodiscard]] Size contentSize() const { return contentSize_; }
   void setContentSize(Size size);
   [[nodiscard]] EdgeInsets contentInset() const { return contentInset_; }
@@ -58,6 +63,7 @@ class ScrollView : public View {
   [[nodiscard]] std::string stateDescription() const override;
 
  private:
+  std::weak_ptr<ScrollViewDelegate> scrollDelegate_;
   Point contentOffset_;
   Size contentSize_;
   EdgeInsets contentInset_;

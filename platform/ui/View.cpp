@@ -13,6 +13,7 @@
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/TypeName.h"
+#include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -24,9 +25,38 @@ View::~View() = default;
 
 void View::setFrame(Rect frame) {
   requireMainThread();
+  ui_detail::noteAnimatedFrame(*this, frame_, frame);
   const bool resized = frame.size != frame_.size;
+  const Point formerCenter = center();
   frame_ = frame;
   if (resized) setNeedsLayout();
+  if (center() != formerCenter) notifyObservers("center");
+}
+
+Point View::center() const {
+  return Point{frame_.origin.x + frame_.size.width / 2, frame_.origin.y + frame_.size.height / 2};
+}
+
+void View::setCenter(Point center) {
+  setFrame(Rect{Point{center.x - frame_.size.width / 2, center.y - frame_.size.height / 2}, frame_.size});
+}
+
+Subscription View::addObserver(std::string key, KeyObserver observer) {
+  requireMainThread();
+  auto held = std::make_shared<KeyObserver>(std::move(observer));
+  keyObservations_.push_back(KeyObservation{std::move(key), held});
+  return Subscription([weakSelf = weak_from_this(), weakObserver = std::weak_ptr<KeyObserver>(held)] {
+    const auto self = weakSelf.lock();
+    const auto observer = weakObserver.lock();
+    if (!self || !observer) return;
+    std::erase_if(self->keyObservations_, [&](const KeyObservation& entry) { return entry.observer == observer; });
+  });
+}
+
+void View::notifyObservers(const std::string& key) {
+  for (const auto& [observedKey, observer] : std::vector(keyObservations_)) {
+    if (observedKey == key) (*observer)(*this, key);
+  }
 }
 
 void View::addSubview(std::shared_ptr<View> view) {
@@ -262,11 +292,15 @@ std::shared_ptr<View> View::viewWithTag(int tag) {
 void View::setHidden(bool hidden) {
   requireMainThread();
   hidden_ = hidden;
+  notifyObservers("hidden");
 }
 
 void View::setAlpha(double alpha) {
   requireMainThread();
-  alpha_ = alpha;
+  const double clamped = std::clamp(alpha, 0.0, 1.0);
+  ui_detail::noteAnimatedAlpha(*this, alpha_, clamped);
+  alpha_ = clamped;
+  notifyObservers("alpha");
 }
 
 void View::setClipsToBounds(bool clips) {

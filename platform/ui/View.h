@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/runtime/Subscription.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/LayoutItem.h"
@@ -41,6 +43,15 @@ class View : public std::enable_shared_from_this<View> {
   void setFrame(Rect frame);
   // The frame's size at the origin: the view's own coordinates.
   [[nodiscard]] Rect bounds() const { return Rect{Point{}, frame_.size}; }
+  // The frame's middle, in the superview's coordinates; setting it moves the frame.
+  [[nodiscard]] Point center() const;
+  void setCenter(Point center);
+
+  // Observers of the keys "hidden", "center" and "alpha", called after every set of the key
+  // (for "center": every move of the frame's middle), on the main thread. An observer may
+  // set what it observes: it is told again, from inside that set.
+  using KeyObserver = std::function<void(View& view, const std::string& key)>;
+  [[nodiscard]] Subscription addObserver(std::string key, KeyObserver observer);
 
   [[nodiscard]] std::shared_ptr<View> superview() const { return superview_.lock(); }
   // Back to front.
@@ -71,6 +82,7 @@ class View : public std::enable_shared_from_this<View> {
   [[nodiscard]] bool isHidden() const { return hidden_; }
   virtual void setHidden(bool hidden);
   [[nodiscard]] double alpha() const { return alpha_; }
+  // Kept within 0...1.
   void setAlpha(double alpha);
   // Whether what is inside is cut at the bounds when drawn; false unless set.
   [[nodiscard]] bool clipsToBounds() const { return clipsToBounds_; }
@@ -207,6 +219,7 @@ class View : public std::enable_shared_from_this<View> {
   // Tells this subtree (down to any window inside it) that its window was `formerWindow`.
   void windowDidChange(const std::shared_ptr<Window>& formerWindow);
   void appendDescription(std::string& text, int depth) const;
+  void notifyObservers(const std::string& key);
   void drawSelfAndSubviews(Canvas& canvas) const;
   void drawInTransition(Canvas& canvas, const ViewTransition& transition) const;
   // Where `subview` (one of this view's) shows in this view's coordinates.
@@ -229,6 +242,11 @@ class View : public std::enable_shared_from_this<View> {
   bool clipsToBounds_ = false;
   bool needsLayout_ = true;
   bool translatesAutoresizingMask_ = true;
+  struct KeyObservation {
+    std::string key;
+    std::shared_ptr<KeyObserver> observer;
+  };
+  std::vector<KeyObservation> keyObservations_;
   // Dropped once over, when next drawn.
   mutable std::optional<ViewTransition> transition_;
 };

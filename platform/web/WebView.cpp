@@ -14,9 +14,11 @@
 #include "platform/net/HTTPCookieSource.h"
 #include "platform/net/URLError.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/ThreadRules.h"
 #include "platform/storage/AppHome.h"
 #include "platform/web/RequestHookServer.h"
+#include "platform/web/WebViewEngine.h"
 
 namespace platform {
 namespace {
@@ -220,30 +222,6 @@ Bitmap bitmapOf(GdkTexture* texture) {
 
 }  // namespace
 
-// What the engine's signals reach: a weak hold on the view, so a late signal finds nothing.
-struct WebView::Engine {
-  std::weak_ptr<WebView> owner;
-  GtkWidget* window = nullptr;
-  WebKitWebView* view = nullptr;  // owned by the window
-  std::uint64_t pageId = 0;
-  std::vector<gulong> handlers;
-  const std::shared_ptr<WebFrame> mainFrame = std::make_shared<WebFrame>(true);
-  // The load being reported failed: its finish is not a finish.
-  bool failed = false;
-  // What the load asked for when it started.
-  std::string startedURI;
-
-  [[nodiscard]] std::shared_ptr<WebView> lockOwner() const { return owner.lock(); }
-
-  static gboolean decidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                               Engine* engine);
-  static void loadChanged(WebKitWebView* view, WebKitLoadEvent event, Engine* engine);
-  static gboolean loadFailed(WebKitWebView* view, WebKitLoadEvent event, const char* uri, GError* error,
-                             Engine* engine);
-  static void titleChanged(GObject* object, GParamSpec* property, Engine* engine);
-  static gboolean contextMenu(WebKitWebView* view, WebKitContextMenu* menu, WebKitHitTestResult* hit, Engine* engine);
-};
-
 gboolean WebView::Engine::decidePolicy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
                                        WebKitPolicyDecisionType type, Engine* engine) {
   const auto self = engine->lockOwner();
@@ -397,7 +375,9 @@ WebView::~WebView() {
   if (!engine_) return;
   web_detail::RequestHookServer::shared().unregisterPage(engine_->pageId);
   for (const gulong handler : engine_->handlers) g_signal_handler_disconnect(engine_->view, handler);
-  gtk_window_destroy(GTK_WINDOW(engine_->window));
+  engine_->stopScrollReports();
+  leaveEngineViewHost();
+  g_object_unref(engine_->view);
 }
 
 const RuntimeClass& WebView::classObject() {
@@ -427,12 +407,9 @@ bool WebView::ensureEngine() {
   const auto self = std::static_pointer_cast<WebView>(shared_from_this());
   engine->owner = self;
   std::unique_ptr<WebKitSettings, ObjectUnref> settings(newSettings());
-  engine->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shared.context, "network-session",
-                                              shared.session, "settings", settings.get(), nullptr));
-  engine->window = gtk_window_new();
-  gtk_window_set_child(GTK_WINDOW(engine->window), GTK_WIDGET(engine->view));
-  gtk_window_set_default_size(GTK_WINDOW(engine->window), std::max(1, static_cast<int>(frame().width())),
-                              std::max(1, static_cast<int>(frame().height())));
+  engine->view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shared.context,
+                                                                "network-session", shared.session, "settings",
+                                                                settings.get(), nullptr)));
   Engine* raw = engine.get();
   engine->handlers = {
       g_signal_connect(engine->view, "decide-policy", G_CALLBACK(Engine::decidePolicy), raw),
@@ -441,11 +418,16 @@ bool WebView::ensureEngine() {
       g_signal_connect(engine->view, "notify::title", G_CALLBACK(Engine::titleChanged), raw),
       g_signal_connect(engine->view, "context-menu", G_CALLBACK(Engine::contextMenu), raw),
   };
+  engine->reportScrolling();
   engine->pageId = webkit_web_view_get_page_id(engine->view);
   internalWebView_ = std::make_shared<InternalWebView>(self);
   engine_ = std::move(engine);
   web_detail::RequestHookServer::shared().registerPage(engine_->pageId, self);
-  gtk_window_present(GTK_WINDOW(engine_->window));
+  engine_->desktopWindowOpened = NotificationCenter::defaultCenter().addObserver(
+      DesktopWindow::didOpenNotification, nullptr, [weakSelf = engine_->owner](const Notification&) {
+        if (const auto opened = weakSelf.lock()) opened->placeEngineView();
+      });
+  placeEngineView();
   return true;
 }
 
@@ -557,12 +539,6 @@ void WebView::decidePolicyForMIMEType(const std::shared_ptr<InternalWebView>& /*
   } else {
     listener->ignore();
   }
-}
-
-void WebView::layoutSubviews() {
-  if (!engine_) return;
-  gtk_widget_set_size_request(GTK_WIDGET(engine_->view), std::max(1, static_cast<int>(frame().width())),
-                              std::max(1, static_cast<int>(frame().height())));
 }
 
 }  // namespace platform

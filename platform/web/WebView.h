@@ -15,6 +15,7 @@
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/ui/View.h"
 #include "platform/web/WebPolicyDecisionListener.h"
+#include "platform/web/WebScrollView.h"
 
 namespace platform {
 
@@ -66,8 +67,9 @@ class WebViewDelegate {
 };
 
 // The platform's web view, over the desktop's web engine. The engine view is made at the
-// first load, in a window of its own at the view's frame; with no display a load fails at
-// once. Besides its public delegate, it sends private methods through the class registry,
+// first load and shows over the app's desktop window at the view's place (in a window of its
+// own, of the view's size, where the process opened no desktop window); with no display a
+// load fails at once. Besides its public delegate, it sends private methods through the class registry,
 // so a subclass may take them at run time:
 // - on the main thread, in this order for a load: provisional start (before the public
 //   start), the MIME policy of each frame's response (the virtual method below), commit,
@@ -125,6 +127,10 @@ class WebView : public View, public RuntimeObject {
   [[nodiscard]] bool canGoBack() const;
   [[nodiscard]] bool canGoForward() const;
   [[nodiscard]] bool isLoading() const;
+  // The scroll view of the page shown (its offset follows the page, and setting it scrolls
+  // the page); made on first use, a subview filling the web view.
+  [[nodiscard]] std::shared_ptr<ScrollView> scrollView();
+
   // The main frame's request: none before the first load.
   [[nodiscard]] std::optional<URLRequest> request() const;
 
@@ -151,6 +157,9 @@ class WebView : public View, public RuntimeObject {
   // The engine's side, private to the .cpp files.
   struct Engine;
 
+ protected:
+  void didMoveToWindow() override;
+
  private:
   friend class InternalWebView;
   friend struct Engine;
@@ -158,11 +167,17 @@ class WebView : public View, public RuntimeObject {
   // Makes the engine view when there is a display; false (and the load failed) when not.
   [[nodiscard]] bool ensureEngine();
   void failWithoutEngine(const std::string& failingURL);
+  // Shows the engine view over the desktop window that shows this view's window, else in a
+  // window of its own while the process has no desktop window.
+  void placeEngineView();
+  void leaveEngineViewHost();
+  void scrollPage(Point offset);
 
   std::weak_ptr<WebViewDelegate> delegate_;
   // Set once, on the main thread, before the web thread can find the view.
   std::shared_ptr<InternalWebView> internalWebView_;
   std::unique_ptr<Engine> engine_;
+  std::shared_ptr<WebScrollView> scrollView_;
 };
 
 }  // namespace platform

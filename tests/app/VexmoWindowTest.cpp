@@ -27,34 +27,34 @@ using testsupport::inkPixelsIn;
 using testsupport::pixelAt;
 using testsupport::tintedPixelsIn;
 
-// Where things are on a phone's screen (375×667): the navigation bar's 44 points at the top,
-// the search bar's 44 below it, the tab bar's 49 at the bottom with the toolbar's 44 above
-// it, rows of 45 below the path.
+// Where things are on a phone's screen (375×667): the status bar's 20 points at the top, the
+// navigation bar's 44 below it, then the search bar's 44, the tab bar's 49 at the bottom with
+// the toolbar's 44 above it, rows of 45 below the path.
 constexpr Point filesTab{187, 643};
 constexpr Rect filesTabTitle = Rect::make(150, 652, 75, 13);
-constexpr Point editButton{340, 21};
-constexpr Rect rightOfNavigationBar = Rect::make(290, 6, 85, 32);
-constexpr Rect leftOfNavigationBar = Rect::make(0, 6, 90, 32);
-constexpr Point backButton{30, 21};
+constexpr Point editButton{340, 41};
+constexpr Rect rightOfNavigationBar = Rect::make(290, 26, 85, 32);
+constexpr Rect leftOfNavigationBar = Rect::make(0, 26, 90, 32);
+constexpr Point backButton{30, 41};
 constexpr Point newFolderButton{22, 596};
 constexpr Rect newFolderButtonArea = Rect::make(8, 584, 30, 26);
 constexpr Point alertOKButton{255, 388};
 constexpr Rect alertOKButtonArea = Rect::make(200, 374, 110, 28);
-constexpr Point firstRow{200, 130};
-constexpr Rect firstRowName = Rect::make(55, 118, 240, 24);
-constexpr Rect firstRowIcon = Rect::make(15, 118, 30, 24);
+constexpr Point firstRow{200, 150};
+constexpr Rect firstRowName = Rect::make(55, 138, 240, 24);
+constexpr Rect firstRowIcon = Rect::make(15, 138, 30, 24);
 // The folder's path under the navigation bar, after its leading "/".
-constexpr Rect pathBelowRoot = Rect::make(12, 90, 80, 16);
-constexpr Point firstRowDeleteButton{338, 130};
+constexpr Rect pathBelowRoot = Rect::make(12, 110, 80, 16);
+constexpr Point firstRowDeleteButton{338, 150};
 constexpr Point settingsTab{337, 643};
 constexpr Rect settingsTabTitle = Rect::make(300, 652, 75, 13);
 // The Settings tab's first row, "Search Engine", with the engine's name at its right: a
 // longer name reaches further left.
-constexpr Point searchEngineRow{187, 94};
-constexpr Rect leftOfAShortEngineName = Rect::make(225, 84, 30, 20);
+constexpr Point searchEngineRow{187, 114};
+constexpr Rect leftOfAShortEngineName = Rect::make(225, 104, 30, 20);
 // The second row of the engines' list, and where its checkmark shows.
-constexpr Point secondEngineRow{187, 110};
-constexpr Rect secondEngineCheckmark = Rect::make(330, 98, 40, 24);
+constexpr Point secondEngineRow{187, 130};
+constexpr Rect secondEngineCheckmark = Rect::make(330, 118, 40, 24);
 
 class VexmoWindow : public testing::Test {
  protected:

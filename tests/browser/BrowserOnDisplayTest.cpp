@@ -11,6 +11,7 @@
 #include "core/KLSettings.h"
 #include "platform/display/DesktopWindow.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/StatusBar.h"
 #include "platform/web/URLOpener.h"
 #include "tests/support/AlertActions.h"
 #include "tests/support/LoopbackServer.h"
@@ -242,6 +243,21 @@ TEST_F(BrowserOnDisplayTest, TitlesFillTheBackListAndTheSnapshotShowsThePage) {
       },
       30));
   testsupport::keep(*snapshot, "browser-home");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BrowserOnDisplayTest, TheNetworkActivityIndicatorShowsWhileAPageLoads) {
+  server.route("/slow", {.headers = {{"Content-Type", "text/html"}},
+                         .body = "<title>Slow</title>" + std::string(3000, ' '),
+                         .bytesPerSecond = 1500});
+  EXPECT_FALSE(platform::isNetworkActivityIndicatorVisible());
+  type(server.url("/slow"));
+  EXPECT_TRUE(runMainLoopUntil([] { return platform::isNetworkActivityIndicatorVisible(); }, 10));
+  ASSERT_TRUE(showsPage("Slow"));
+  EXPECT_FALSE(platform::isNetworkActivityIndicatorVisible());
 }
 
 }  // namespace

@@ -188,7 +188,7 @@ TEST_F(DesktopWindowTest, MediaKeysAreRemoteControlEvents) {
 TEST_F(DesktopWindowTest, ClickOnATabSelectsItAndTheKeyboardEditsTheTextField) {
   click(Point{280, 640});
   ASSERT_TRUE(runMainLoopUntil([&] { return tabs->selectedIndex() == 1; }));
-  click(Point{100, 44 + 35});
+  click(Point{100, 64 + 35});
   ASSERT_TRUE(runMainLoopUntil([&] { return field->isFirstResponder(); }));
 
   // Plain letters: xdotool types others by remapping keys under the app, which races.

@@ -85,7 +85,7 @@ TEST(Offscreen, TabBarShowsTheSelectedTabInTheTintWithItsImageAndBadge) {
       << "the selected image: " << describe(pixelAt(picture, Point{281, 630}));
   EXPECT_TRUE(shows(pixelAt(picture, Point{290, 628}), platform::palette::badge, 10))
       << "the badge: " << describe(pixelAt(picture, Point{290, 628}));
-  EXPECT_GT(testsupport::inkPixelsIn(picture, Rect::make(0, 0, 375, 44)), 20) << "the bar's title";
+  EXPECT_GT(testsupport::inkPixelsIn(picture, Rect::make(0, 20, 375, 44)), 20) << "the bar's title";
 }
 
 }  // namespace

@@ -103,13 +103,13 @@ TEST_F(NavigationBarsTest, ToolbarShowsTheTopControllersItemsAboveTheBottomOnlyW
                          BarButtonItem::withSystemItem(BarButtonSystemItem::Trash)},
                         false);
   EXPECT_TRUE(navigation->isToolbarHidden());
-  EXPECT_EQ(root->view()->frame(), Rect::make(0, 44, 375, 623));
+  EXPECT_EQ(root->view()->frame(), Rect::make(0, 64, 375, 603));
 
   navigation->setToolbarHidden(false, true);
 
   EXPECT_FALSE(navigation->toolbar()->isHidden());
   EXPECT_EQ(navigation->toolbar()->frame(), Rect::make(0, 623, 375, 44));
-  EXPECT_EQ(root->view()->frame(), Rect::make(0, 44, 375, 579)) << "the screen ends at the toolbar";
+  EXPECT_EQ(root->view()->frame(), Rect::make(0, 64, 375, 559)) << "the screen ends at the toolbar";
   EXPECT_EQ(toolbarContents(), (std::vector<std::string>{"Add {0, 44}", "- {44, 287}", "Trash {331, 44}"}));
 
   auto pushed = platform::make<platform::ViewController>();
@@ -121,7 +121,7 @@ TEST_F(NavigationBarsTest, ToolbarShowsTheTopControllersItemsAboveTheBottomOnlyW
   (void)navigation->popViewControllerAnimated(true);
   EXPECT_EQ(navigation->toolbar()->items(), root->toolbarItems());
   navigation->setToolbarHidden(true, true);
-  EXPECT_EQ(root->view()->frame(), Rect::make(0, 44, 375, 623));
+  EXPECT_EQ(root->view()->frame(), Rect::make(0, 64, 375, 603));
 }
 
 TEST_F(NavigationBarsTest, APushedControllerWithoutALeftItemGetsABackItemThatPops) {

@@ -185,8 +185,8 @@ TEST(ConstraintLayout, SafeAreaLeavesOutTheBarsInFrontOfAView) {
     std::shared_ptr<View> view;
     EdgeInsets insets;
   } cases[] = {
-      {"behind both bars", behindTheTabBar, {44, 0, 49, 0}},
-      {"under the navigation bar", underTheNavigationBar, {44, 0, 0, 0}},
+      {"behind both bars", behindTheTabBar, {64, 0, 49, 0}},
+      {"under the navigation bar", underTheNavigationBar, {64, 0, 0, 0}},
       {"navigation view, holding its own bar and ending at the tab bar", navigationView, {}},
       {"tab bar controller's view, holding its tab bar", tabsView, {}},
       {"in front of every bar", overEverything, {}},

@@ -61,8 +61,8 @@ TEST_F(NavigationTest, PushShowsTheNewTopBelowTheBarAndPopComesBack) {
   EXPECT_TRUE(shows(second));
   EXPECT_FALSE(shows(root));
   EXPECT_EQ(navigation->navigationBar()->contentDescription(), "Second");
-  EXPECT_EQ(navigation->navigationBar()->frame(), Rect::make(0, 0, 375, 44));
-  EXPECT_EQ(second->view()->frame(), Rect::make(0, 44, 375, 623));
+  EXPECT_EQ(navigation->navigationBar()->frame(), Rect::make(0, 20, 375, 44));
+  EXPECT_EQ(second->view()->frame(), Rect::make(0, 64, 375, 603));
 
   EXPECT_EQ(navigation->popViewControllerAnimated(true), second);
 

@@ -106,7 +106,7 @@ TEST_F(TabBarTest, SelectedViewFillsTheAreaAboveTheBar) {
   tabs->setSelectedIndex(2);
 
   EXPECT_EQ(browser->view()->frame(), Rect::make(0, 0, 375, 618));
-  EXPECT_EQ(browserRoot->view()->frame(), Rect::make(0, 44, 375, 574));
+  EXPECT_EQ(browserRoot->view()->frame(), Rect::make(0, 64, 375, 554));
 }
 
 TEST_F(TabBarTest, TabBarButtonsFollowTheControllersAndTheirItems) {

@@ -369,12 +369,12 @@ TEST(TableViewTest, AutomaticInsetAdjustmentAddsTheBarsThatCoverTheTable) {
   auto window = platform::make<platform::Window>(platform::Screen::mainScreen().bounds());
   window->setRootViewController(tabs);
   window->makeKeyAndVisible();
-  // Behind the navigation bar (44) and the tab bar (49).
+  // Behind the status and navigation bars (64) and the tab bar (49).
   auto table = platform::make<TableView>(window->bounds(), platform::TableViewStyle::Plain);
   tabs->view()->insertSubviewAtIndex(table, 0);
   table->setContentInset({10, 0, 50, 0});
 
-  EXPECT_EQ(table->adjustedContentInset(), (platform::EdgeInsets{54, 0, 99, 0}));
+  EXPECT_EQ(table->adjustedContentInset(), (platform::EdgeInsets{74, 0, 99, 0}));
   table->setContentInsetAdjustmentBehavior(platform::ScrollViewContentInsetAdjustmentBehavior::Never);
   EXPECT_EQ(table->adjustedContentInset(), (platform::EdgeInsets{10, 0, 50, 0}));
 }

@@ -69,12 +69,12 @@ class TransitionTest : public testing::Test {
 TEST_F(TransitionTest, PushedScreenSlidesInFromTheRightOverTheFormerOne) {
   const auto pushed = screenOf(blue);
   navigation->pushViewController(pushed, true);
-  EXPECT_EQ(pushed->view()->frame(), Rect::make(0, 44, 375, 623)) << "in place at once, for touches";
+  EXPECT_EQ(pushed->view()->frame(), Rect::make(0, 64, 375, 603)) << "in place at once, for touches";
 
   Canvas canvas = drawn();
   EXPECT_TRUE(canvas.wantsNextFrame());
-  EXPECT_EQ(fillsOf(canvas, blue), (std::vector{Rect::make(375, 44, 375, 623)}));
-  EXPECT_EQ(fillsOf(canvas, red), (std::vector{Rect::make(0, 44, 375, 623)}));
+  EXPECT_EQ(fillsOf(canvas, blue), (std::vector{Rect::make(375, 64, 375, 603)}));
+  EXPECT_EQ(fillsOf(canvas, red), (std::vector{Rect::make(0, 64, 375, 603)}));
   EXPECT_LT(drawnAt(canvas, red), drawnAt(canvas, blue)) << "the new screen comes over the former";
 
   platform::clock::advance(0.15);
@@ -87,7 +87,7 @@ TEST_F(TransitionTest, PushedScreenSlidesInFromTheRightOverTheFormerOne) {
   platform::clock::advance(0.15);
   canvas = drawn();
   EXPECT_FALSE(canvas.wantsNextFrame());
-  EXPECT_EQ(fillsOf(canvas, blue), (std::vector{Rect::make(0, 44, 375, 623)}));
+  EXPECT_EQ(fillsOf(canvas, blue), (std::vector{Rect::make(0, 64, 375, 603)}));
   EXPECT_TRUE(fillsOf(canvas, red).empty());
 }
 
@@ -97,14 +97,14 @@ TEST_F(TransitionTest, PoppedScreenSlidesOutToTheRightOverTheOneItUncovers) {
 
   (void)navigation->popViewControllerAnimated(true);
   Canvas canvas = drawn();
-  EXPECT_EQ(fillsOf(canvas, blue), (std::vector{Rect::make(0, 44, 375, 623)}));
-  EXPECT_EQ(fillsOf(canvas, red), (std::vector{Rect::make(-125, 44, 375, 623)}));
+  EXPECT_EQ(fillsOf(canvas, blue), (std::vector{Rect::make(0, 64, 375, 603)}));
+  EXPECT_EQ(fillsOf(canvas, red), (std::vector{Rect::make(-125, 64, 375, 603)}));
   EXPECT_LT(drawnAt(canvas, red), drawnAt(canvas, blue)) << "the popped screen leaves over the root";
 
   platform::clock::advance(0.3);
   canvas = drawn();
   EXPECT_TRUE(fillsOf(canvas, blue).empty());
-  EXPECT_EQ(fillsOf(canvas, red), (std::vector{Rect::make(0, 44, 375, 623)}));
+  EXPECT_EQ(fillsOf(canvas, red), (std::vector{Rect::make(0, 64, 375, 603)}));
 }
 
 TEST_F(TransitionTest, PresentedScreenRisesFromTheBottomAndSinksWhenDismissed) {

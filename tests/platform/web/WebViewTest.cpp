@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -65,6 +66,8 @@ class RecordingWebView : public WebView, public platform::WebViewDelegate {
           Implementation::of<WillSendRequestSignature, Self>([](Self& view, const auto&, std::uint64_t,
                                                                 const URLRequest& request, const auto&) {
             view.hookedOnMainThread = view.hookedOnMainThread || platform::RunLoop::isMainThread();
+            // A hook that never answers in time.
+            if (request.url().path() == "/unanswered") std::this_thread::sleep_for(std::chrono::seconds(11));
             URLRequest sent = request;
             sent.setValue("Hooked Agent", "User-Agent");
             sent.setValue(std::nullopt, "Referer");
@@ -225,6 +228,15 @@ TEST_F(WebViewOnDisplayTest, ARefusedNavigationLoadsNothingAndAStopFailsTheLoadA
             std::find(webView->events.begin(), webView->events.end(), "public fail -999"));
   EXPECT_FALSE(webView->saw("finish"));
   for (const auto& request : server.receivedRequests()) EXPECT_NE(request.target, "/refused");
+}
+
+TEST_F(WebViewOnDisplayTest, ARequestTheHookLeavesUnansweredIsCancelledAfterTenSeconds) {
+  serve("/unanswered", "text/html", "<title>Late</title>late");
+  const auto webView = makeRecordingWebView();
+  load(*webView, "/unanswered");
+  ASSERT_TRUE(runMainLoopUntil([&] { return webView->saw("public fail -999"); }, 30)) << testing::PrintToString(webView->events);
+  EXPECT_FALSE(webView->saw("finish"));
+  EXPECT_TRUE(server.receivedRequests().empty()) << "never sent";
 }
 
 TEST_F(WebViewOnDisplayTest, AResponseTheEngineCannotShowIsNeverDownloaded) {

@@ -1,0 +1,34 @@
+#include "platform/web/WebScrollView.h"
+
+#include <utility>
+
+#include "platform/runtime/DispatchQueue.h"
+
+namespace platform {
+
+WebScrollView::WebScrollView(MakeKey key, std::function<void(Point)> scrollPage)
+    : ScrollView(key), scrollPage_(std::move(scrollPage)) {
+  setContentInsetAdjustmentBehavior(ScrollViewContentInsetAdjustmentBehavior::Never);
+}
+
+void WebScrollView::setContentOffset(Point offset, bool animated) {
+  const Point former = contentOffset();
+  ScrollView::setContentOffset(offset, animated);
+  if (!takingReport_ && contentOffset() != former) scrollPage_(offset);
+}
+
+void WebScrollView::pageDidReport(Point offset, Size contentSize) {
+  setContentSize(contentSize);
+  if (offset == contentOffset()) return;
+  takingReport_ = true;
+  ScrollView::setContentOffset(offset);
+  takingReport_ = false;
+  const unsigned scroll = ++pageScrolls_;
+  DispatchQueue::main().after(quietSpell, [weakSelf = weak_from_this(), scroll] {
+    const auto self = std::static_pointer_cast<WebScrollView>(weakSelf.lock());
+    if (!self || self->pageScrolls_ != scroll) return;
+    if (const auto delegate = self->scrollDelegate()) delegate->scrollViewDidEndDecelerating(*self);
+  });
+}
+
+}  // namespace platform
