@@ -57,6 +57,19 @@ PangoEllipsizeMode ellipsisOf(LineBreakMode mode) {
   return PANGO_ELLIPSIZE_END;
 }
 
+// A texture over the bitmap's own pixels, which it keeps alive: frames of a video come many a
+// second, so they are not copied.
+GObjectPtr<GdkTexture> textureOfBitmap(const std::shared_ptr<const Bitmap>& bitmap) {
+  auto* kept = new std::shared_ptr<const Bitmap>(bitmap);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      bitmap->pixels.data(), bitmap->pixels.size(),
+      [](gpointer data) { delete static_cast<std::shared_ptr<const Bitmap>*>(data); }, kept);
+  GObjectPtr<GdkTexture> texture(gdk_memory_texture_new(static_cast<int>(bitmap->width), static_cast<int>(bitmap->height),
+                                                        GDK_MEMORY_R8G8B8A8, bytes, std::size_t{bitmap->width} * 4));
+  g_bytes_unref(bytes);
+  return texture;
+}
+
 struct FontDescriptionFree {
   void operator()(PangoFontDescription* description) const { pango_font_description_free(description); }
 };
@@ -219,7 +232,10 @@ void CanvasRenderer::appendText(GtkSnapshot* snapshot, const Canvas::Text& text)
 }
 
 void CanvasRenderer::appendPicture(GtkSnapshot* snapshot, const Canvas::Picture& picture) {
-  GdkTexture* decoded = texture(picture.image->path());
+  // Images made of pixels change with every frame of a video: made anew each time.
+  GObjectPtr<GdkTexture> ofPixels;
+  if (const auto& bitmap = picture.image->bitmap()) ofPixels = textureOfBitmap(bitmap);
+  GdkTexture* decoded = ofPixels ? ofPixels.get() : texture(picture.image->path());
   if (!decoded) return;
   const graphene_rect_t bounds = grapheneRect(picture.rect);
   if (!picture.tint) {

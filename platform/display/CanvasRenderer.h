@@ -12,7 +12,8 @@ namespace platform::display_detail {
 
 // Turns a canvas into GTK render nodes: fills and borders as colour and border nodes, lines
 // as thin rectangles or cairo strokes, text laid out by Pango in the views' fonts, images as
-// textures that GDK decodes (each file once, then kept). The same nodes go into the window
+// textures that GDK decodes (each file once, then kept) or, for images made of pixels,
+// textures over those pixels. The same nodes go into the window
 // and into off-screen pictures, so both show the same. One per process, made on first use;
 // making it has the views measure their text with Pango too. Main thread only.
 class CanvasRenderer {

@@ -147,6 +147,8 @@ void View::drawHierarchy(Canvas& canvas) const {
 
 void View::drawSelfAndSubviews(Canvas& canvas) const {
   draw(canvas);
+  // The view's own layer is what draw() painted; layers added to it paint over that.
+  for (const auto& sublayer : layer_->sublayers()) sublayer->drawInBounds(canvas, bounds());
   if (clipsToBounds_) canvas.beginClip(bounds());
   const Point origin = canvas.origin();
   for (const auto& subview : subviews_) {

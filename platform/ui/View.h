@@ -145,8 +145,8 @@ class View : public std::enable_shared_from_this<View> {
   // The dynamic class name without namespaces: "View", "KLFileCell".
   [[nodiscard]] virtual std::string typeName() const;
   // Drawing, in this view's coordinates. draw() paints the view's own content: by default
-  // its background colour. drawHierarchy() paints the view and then the subviews over it,
-  // back to front, each at its frame; a hidden view draws nothing, and one that is not
+  // its background colour. drawHierarchy() paints the view, the layers added to its layer
+  // over it, and then the subviews, back to front, each at its frame; a hidden view draws nothing, and one that is not
   // opaque fades what it draws by its alpha.
   virtual void draw(Canvas& canvas) const;
   void drawHierarchy(Canvas& canvas) const;
