@@ -21,7 +21,9 @@ inline constexpr std::uint64_t maximumBitmapPixelCount = 100'000'000;
 // the reason is logged.
 [[nodiscard]] std::optional<Bitmap> decodeImage(std::span<const std::uint8_t> bytes);
 
-// decodeImage() of the file's bytes; none, logged, when the file cannot be read.
+// decodeImage() of the file's bytes; none, logged, when the file cannot be read. A picture
+// whose header states more than maximumBitmapPixelCount pixels is refused after reading
+// only that header.
 [[nodiscard]] std::optional<Bitmap> decodeImageAtPath(const std::string& path);
 
 // The bitmap as a PNG file's bytes. None when the bitmap is empty or its pixel buffer does

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -113,6 +114,39 @@ TEST(BitmapTest, DamagedOrOversizedPicturesGiveNothing) {
       {"JPEG claiming 65000 x 65000 pixels", hugeJpeg},
   };
   for (const auto& row : rows) EXPECT_EQ(decodeImage(row.bytes), std::nullopt) << row.name;
+}
+
+TEST(BitmapTest, AFileClaimingAHugePictureIsRefusedOnItsHeaderAlone) {
+  const Data png = *encodePNG(gradient(8, 8));
+  Data hugePng = png;
+  putBigEndian(hugePng, 16, 60000, 4);
+  putBigEndian(hugePng, 20, 60000, 4);
+  putBigEndian(hugePng, 29, static_cast<std::uint32_t>(crc32(0, &hugePng[12], 17)), 4);
+  // The frame header lies behind other segments (JFIF, quantisation tables), which are skipped.
+  const Data jpeg = fixtureBytes(MediaFixture::CoverJPEG);
+  Data hugeJpeg = jpeg;
+  const std::uint8_t frameMarker[] = {0xff, 0xc0};
+  const auto frame = std::search(hugeJpeg.begin(), hugeJpeg.end(), std::begin(frameMarker), std::end(frameMarker));
+  ASSERT_NE(frame, hugeJpeg.end());
+  const auto frameOffset = static_cast<std::size_t>(frame - hugeJpeg.begin());
+  putBigEndian(hugeJpeg, frameOffset + 5, 65000, 2);
+  putBigEndian(hugeJpeg, frameOffset + 7, 65000, 2);
+
+  const struct {
+    const char* name;
+    const Data& bytes;
+    bool decodes;
+  } rows[] = {{"small.png", png, true}, {"small.jpg", jpeg, true}, {"huge.png", hugePng, false}, {"huge.jpg", hugeJpeg, false}};
+  for (const auto& row : rows) {
+    const std::string path = apphome::temporaryDirectory() + "/" + row.name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(row.bytes.data()), static_cast<std::streamsize>(row.bytes.size()));
+    EXPECT_EQ(decodeImageAtPath(path).has_value(), row.decodes) << row.name;
+    if (row.decodes) continue;
+    // 64 GiB of nothing after the header (a sparse file): reading it all would exhaust memory.
+    std::filesystem::resize_file(path, std::uintmax_t{64} << 30);
+    EXPECT_EQ(decodeImageAtPath(path), std::nullopt) << row.name;
+  }
 }
 
 TEST(BitmapTest, EncodingRefusesBitmapsWhosePixelsDoNotMatchTheirSize) {
