@@ -136,7 +136,9 @@ GdkTexture* CanvasRenderer::texture(const std::string& path) {
 
 void CanvasRenderer::append(GtkSnapshot* snapshot, const Canvas& canvas) {
   requireMainThread();
-  int open = 0;  // clips and fades pushed and not yet popped
+  // What each clip, fade and turn begun and not yet ended needs to end it: turns are
+  // restored, the others popped.
+  std::vector<bool> restores;
   for (const auto& command : canvas.commands()) {
     std::visit(
         [&](const auto& drawing) {
@@ -154,18 +156,40 @@ void CanvasRenderer::append(GtkSnapshot* snapshot, const Canvas& canvas) {
           } else if constexpr (std::is_same_v<Drawing, Canvas::BeginClip>) {
             const graphene_rect_t bounds = grapheneRect(drawing.rect);
             gtk_snapshot_push_clip(snapshot, &bounds);
-            ++open;
+            restores.push_back(false);
+          } else if constexpr (std::is_same_v<Drawing, Canvas::BeginRotation>) {
+            beginRotation(snapshot, drawing);
+            restores.push_back(true);
           } else if constexpr (std::is_same_v<Drawing, Canvas::BeginOpacity>) {
             gtk_snapshot_push_opacity(snapshot, drawing.alpha);
-            ++open;
-          } else if (open > 0) {
-            gtk_snapshot_pop(snapshot);
-            --open;
+            restores.push_back(false);
+          } else if (!restores.empty()) {
+            end(snapshot, restores.back());
+            restores.pop_back();
           }
         },
         command);
   }
-  for (; open > 0; --open) gtk_snapshot_pop(snapshot);
+  for (; !restores.empty(); restores.pop_back()) end(snapshot, restores.back());
+}
+
+void CanvasRenderer::beginRotation(GtkSnapshot* snapshot, const Canvas::BeginRotation& rotation) {
+  graphene_point_t centre;
+  graphene_point_init(&centre, static_cast<float>(rotation.centre.x), static_cast<float>(rotation.centre.y));
+  graphene_point_t back;
+  graphene_point_init(&back, -centre.x, -centre.y);
+  gtk_snapshot_save(snapshot);
+  gtk_snapshot_translate(snapshot, &centre);
+  gtk_snapshot_rotate(snapshot, static_cast<float>(rotation.angle * 180 / G_PI));
+  gtk_snapshot_translate(snapshot, &back);
+}
+
+void CanvasRenderer::end(GtkSnapshot* snapshot, bool restore) {
+  if (restore) {
+    gtk_snapshot_restore(snapshot);
+  } else {
+    gtk_snapshot_pop(snapshot);
+  }
 }
 
 void CanvasRenderer::appendFill(GtkSnapshot* snapshot, const Canvas::Fill& fill) const {

@@ -33,6 +33,9 @@ class CanvasRenderer {
   [[nodiscard]] Size measure(std::string_view text, const Font& font) const;
   [[nodiscard]] GdkTexture* texture(const std::string& path);
 
+  static void beginRotation(GtkSnapshot* snapshot, const Canvas::BeginRotation& rotation);
+  // Ends a turn (`restore`), or a clip or fade.
+  static void end(GtkSnapshot* snapshot, bool restore);
   void appendFill(GtkSnapshot* snapshot, const Canvas::Fill& fill) const;
   void appendStroke(GtkSnapshot* snapshot, const Canvas::Stroke& stroke) const;
   void appendLine(GtkSnapshot* snapshot, const Canvas::Line& line) const;

@@ -136,12 +136,15 @@ void View::drawHierarchy(Canvas& canvas) const {
   if (hidden_ || alpha_ <= 0) return;
   const bool fades = alpha_ < 1;
   if (fades) canvas.beginOpacity(alpha_);
+  const bool turns = !transform_.isIdentity();
+  if (turns) canvas.beginRotation(transform_.rotation, Point{bounds().width() / 2, bounds().height() / 2});
   if (transition_ && clock::monotonicNow() >= transition_->start + ViewTransition::duration) transition_.reset();
   if (transition_) {
     drawInTransition(canvas, *transition_);
   } else {
     drawSelfAndSubviews(canvas);
   }
+  if (turns) canvas.end();
   if (fades) canvas.end();
 }
 
@@ -264,6 +267,11 @@ std::shared_ptr<View> View::viewWithTag(int tag) {
 void View::setHidden(bool hidden) {
   requireMainThread();
   hidden_ = hidden;
+}
+
+void View::setTransform(AffineTransform transform) {
+  requireMainThread();
+  transform_ = transform;
 }
 
 void View::setAlpha(double alpha) {

@@ -72,6 +72,10 @@ class View : public std::enable_shared_from_this<View> {
   virtual void setHidden(bool hidden);
   [[nodiscard]] double alpha() const { return alpha_; }
   void setAlpha(double alpha);
+  // Turns the view and what is inside it about its centre when drawn. Touches still go by
+  // the frame: the turns used here (half turns) leave it where it was.
+  [[nodiscard]] AffineTransform transform() const { return transform_; }
+  void setTransform(AffineTransform transform);
   // Whether what is inside is cut at the bounds when drawn; false unless set.
   [[nodiscard]] bool clipsToBounds() const { return clipsToBounds_; }
   void setClipsToBounds(bool clips);
@@ -222,6 +226,7 @@ class View : public std::enable_shared_from_this<View> {
   std::optional<Color> backgroundColor_;
   std::optional<Color> tintColor_;
   std::shared_ptr<Layer> layer_;
+  AffineTransform transform_;
   std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
   double alpha_ = 1;
   int tag_ = 0;

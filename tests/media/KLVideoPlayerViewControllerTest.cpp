@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <memory>
 #include <string>
 
@@ -78,6 +79,18 @@ TEST(KLVideoPlayerTest, PlusAndMinusStepTheSpeedWithinTheirLimits) {
   tab.screen->minusButton()->tap();
   EXPECT_EQ(tab.label(), "0.50x") << "a sixth minus from 1.0 does nothing";
   EXPECT_EQ(KLSettings::sharedInstance().defaultPlaybackSpeed(), 1.0) << "the setting stays";
+}
+
+TEST(KLVideoPlayerTest, ThePreviousButtonIsTheNextOneTurnedRound) {
+  VideoTab::makeClip();
+  VideoTab tab;
+  ASSERT_TRUE(tab.screen);
+  const auto& previous = tab.screen->previousButton();
+  const auto& next = tab.screen->player()->view()->nextButton();
+  EXPECT_EQ(previous->superview(), next->superview());
+  EXPECT_EQ(previous->titleForState(platform::ControlState::Normal), next->titleForState(platform::ControlState::Normal));
+  EXPECT_EQ(previous->transform(), platform::AffineTransform::makeRotation(std::numbers::pi));
+  EXPECT_EQ(previous->frame().origin.x, next->frame().origin.x - 30);
 }
 
 TEST(KLVideoPlayerTest, TheDefaultSpeedStartsPlaybackAndNonsenseStartsAtOne) {

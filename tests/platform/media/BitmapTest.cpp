@@ -32,6 +32,28 @@ void putBigEndian(Data& bytes, std::size_t offset, std::uint32_t value, int byte
   }
 }
 
+// The PNG file with its header claiming `side` x `side` pixels. Every chunk of a PNG file
+// carries a CRC-32 of its type and data: after IHDR's size is changed, its CRC is made to
+// match, so that the size is believed.
+Data pngClaimingSquareOf(Data png, std::uint32_t side) {
+  putBigEndian(png, 16, side, 4);
+  putBigEndian(png, 20, side, 4);
+  putBigEndian(png, 29, static_cast<std::uint32_t>(crc32(0, &png[12], 17)), 4);
+  return png;
+}
+
+// The JPEG file with its frame header (SOF0, 0xffc0), which holds the height and width after
+// its length and precision, claiming `side` x `side` pixels; empty without a frame header.
+Data jpegClaimingSquareOf(Data jpeg, std::uint16_t side) {
+  const std::uint8_t frameMarker[] = {0xff, 0xc0};
+  const auto frame = std::search(jpeg.begin(), jpeg.end(), std::begin(frameMarker), std::end(frameMarker));
+  if (frame == jpeg.end()) return {};
+  const auto frameOffset = static_cast<std::size_t>(frame - jpeg.begin());
+  putBigEndian(jpeg, frameOffset + 5, side, 2);
+  putBigEndian(jpeg, frameOffset + 7, side, 2);
+  return jpeg;
+}
+
 // A bitmap whose pixels all differ, with transparent and half-transparent ones among them.
 Bitmap gradient(std::uint32_t width, std::uint32_t height) {
   Bitmap bitmap{width, height, {}};
@@ -77,24 +99,13 @@ TEST(BitmapTest, DamagedOrOversizedPicturesGiveNothing) {
   const Data jpeg = fixtureBytes(MediaFixture::CoverJPEG);
   const auto cutTo = [](const Data& bytes, std::size_t size) { return Data(bytes.begin(), bytes.begin() + size); };
 
-  // Every chunk of a PNG file carries a CRC-32 of its type and data: after IHDR's size is
-  // changed, its CRC is made to match, so that the size is believed.
-  Data hugePng = png;
-  putBigEndian(hugePng, 16, 60000, 4);
-  putBigEndian(hugePng, 20, 60000, 4);
-  putBigEndian(hugePng, 29, static_cast<std::uint32_t>(crc32(0, &hugePng[12], 17)), 4);
+  const Data hugePng = pngClaimingSquareOf(png, 60000);
 
   Data pngWithDamagedData = png;
   pngWithDamagedData[png.size() - 20] ^= 0xff;  // inside the last IDAT chunk
 
-  // The frame header (SOF0, 0xffc0) holds the height and width after its length and precision.
-  Data hugeJpeg = jpeg;
-  const std::uint8_t frameMarker[] = {0xff, 0xc0};
-  const auto frame = std::search(hugeJpeg.begin(), hugeJpeg.end(), std::begin(frameMarker), std::end(frameMarker));
-  ASSERT_NE(frame, hugeJpeg.end());
-  const auto frameOffset = static_cast<std::size_t>(frame - hugeJpeg.begin());
-  putBigEndian(hugeJpeg, frameOffset + 5, 65000, 2);
-  putBigEndian(hugeJpeg, frameOffset + 7, 65000, 2);
+  const Data hugeJpeg = jpegClaimingSquareOf(jpeg, 65000);
+  ASSERT_FALSE(hugeJpeg.empty());
 
   Data jpegWithJunk = cutTo(jpeg, 3);
   jpegWithJunk.resize(200, 0x5a);
@@ -118,19 +129,11 @@ TEST(BitmapTest, DamagedOrOversizedPicturesGiveNothing) {
 
 TEST(BitmapTest, AFileClaimingAHugePictureIsRefusedOnItsHeaderAlone) {
   const Data png = *encodePNG(gradient(8, 8));
-  Data hugePng = png;
-  putBigEndian(hugePng, 16, 60000, 4);
-  putBigEndian(hugePng, 20, 60000, 4);
-  putBigEndian(hugePng, 29, static_cast<std::uint32_t>(crc32(0, &hugePng[12], 17)), 4);
+  const Data hugePng = pngClaimingSquareOf(png, 60000);
   // The frame header lies behind other segments (JFIF, quantisation tables), which are skipped.
   const Data jpeg = fixtureBytes(MediaFixture::CoverJPEG);
-  Data hugeJpeg = jpeg;
-  const std::uint8_t frameMarker[] = {0xff, 0xc0};
-  const auto frame = std::search(hugeJpeg.begin(), hugeJpeg.end(), std::begin(frameMarker), std::end(frameMarker));
-  ASSERT_NE(frame, hugeJpeg.end());
-  const auto frameOffset = static_cast<std::size_t>(frame - hugeJpeg.begin());
-  putBigEndian(hugeJpeg, frameOffset + 5, 65000, 2);
-  putBigEndian(hugeJpeg, frameOffset + 7, 65000, 2);
+  const Data hugeJpeg = jpegClaimingSquareOf(jpeg, 65000);
+  ASSERT_FALSE(hugeJpeg.empty());
 
   const struct {
     const char* name;
