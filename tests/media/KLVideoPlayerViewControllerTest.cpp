@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -224,6 +226,10 @@ TEST(KLVideoPlayerDesktopTest, TheScreenShowsTheNewestFrameRedThenBlue) {
 TEST(KLVideoPlayerDesktopTest, TheWindowShowsThePlayingVideoAndDoneLetsItGo) {
   testsupport::VirtualDisplay display;
   ASSERT_TRUE(display.isRunning());
+  // GTK draws through cairo here: the X server has no GPU, and the software GL's shader
+  // compiler registers unwind tables in a way that deadlocks the sanitizers' slow unwinding
+  // once video frames are drawn as textures.
+  ASSERT_EQ(setenv("GSK_RENDERER", "cairo", 1), 0);
   std::string failure;
   ASSERT_TRUE(platform::connectToDisplay(failure)) << failure;
   // Long enough for a slow screenshot to catch the red half.
