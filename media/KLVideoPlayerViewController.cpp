@@ -1,5 +1,7 @@
 #include "media/KLVideoPlayerViewController.h"
 
+#include <numbers>
+
 #include "media/KLSpeedControls.h"
 #include "platform/media/Player.h"
 #include "platform/ui/Button.h"
@@ -34,12 +36,13 @@ void KLVideoPlayerViewController::viewDidLoad() {
   rewind.origin.x -= 30;
   playerView->rewindButton()->setFrame(rewind);
 
-  // A previous button like the next one, to its left, pointing the other way.
+  // A previous button like the next one, to its left, turned to point the other way.
   const auto& next = playerView->nextButton();
   platform::Rect previousFrame = next->frame();
   previousFrame.origin.x -= 30;
   previousButton_ = platform::make<platform::Button>(previousFrame);
-  previousButton_->setTitle("<<", platform::ControlState::Normal);
+  previousButton_->setTitle(next->titleForState(platform::ControlState::Normal), platform::ControlState::Normal);
+  previousButton_->setTransform(platform::AffineTransform::makeRotation(std::numbers::pi));
   previousButton_->setTitleColor(next->titleColorForState(platform::ControlState::Normal),
                                  platform::ControlState::Normal);
   previousButton_->setImage(next->imageForState(platform::ControlState::Normal), platform::ControlState::Normal);

@@ -57,6 +57,19 @@ PangoEllipsizeMode ellipsisOf(LineBreakMode mode) {
   return PANGO_ELLIPSIZE_END;
 }
 
+// A texture over the bitmap's own pixels, which it keeps alive: frames of a video come many a
+// second, so they are not copied.
+GObjectPtr<GdkTexture> textureOfBitmap(const std::shared_ptr<const Bitmap>& bitmap) {
+  auto* kept = new std::shared_ptr<const Bitmap>(bitmap);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      bitmap->pixels.data(), bitmap->pixels.size(),
+      [](gpointer data) { delete static_cast<std::shared_ptr<const Bitmap>*>(data); }, kept);
+  GObjectPtr<GdkTexture> texture(gdk_memory_texture_new(static_cast<int>(bitmap->width), static_cast<int>(bitmap->height),
+                                                        GDK_MEMORY_R8G8B8A8, bytes, std::size_t{bitmap->width} * 4));
+  g_bytes_unref(bytes);
+  return texture;
+}
+
 struct FontDescriptionFree {
   void operator()(PangoFontDescription* description) const { pango_font_description_free(description); }
 };
@@ -123,7 +136,9 @@ GdkTexture* CanvasRenderer::texture(const std::string& path) {
 
 void CanvasRenderer::append(GtkSnapshot* snapshot, const Canvas& canvas) {
   requireMainThread();
-  int open = 0;  // clips and fades pushed and not yet popped
+  // What each clip, fade and turn begun and not yet ended needs to end it: turns are
+  // restored, the others popped.
+  std::vector<bool> restores;
   for (const auto& command : canvas.commands()) {
     std::visit(
         [&](const auto& drawing) {
@@ -141,18 +156,40 @@ void CanvasRenderer::append(GtkSnapshot* snapshot, const Canvas& canvas) {
           } else if constexpr (std::is_same_v<Drawing, Canvas::BeginClip>) {
             const graphene_rect_t bounds = grapheneRect(drawing.rect);
             gtk_snapshot_push_clip(snapshot, &bounds);
-            ++open;
+            restores.push_back(false);
+          } else if constexpr (std::is_same_v<Drawing, Canvas::BeginRotation>) {
+            beginRotation(snapshot, drawing);
+            restores.push_back(true);
           } else if constexpr (std::is_same_v<Drawing, Canvas::BeginOpacity>) {
             gtk_snapshot_push_opacity(snapshot, drawing.alpha);
-            ++open;
-          } else if (open > 0) {
-            gtk_snapshot_pop(snapshot);
-            --open;
+            restores.push_back(false);
+          } else if (!restores.empty()) {
+            end(snapshot, restores.back());
+            restores.pop_back();
           }
         },
         command);
   }
-  for (; open > 0; --open) gtk_snapshot_pop(snapshot);
+  for (; !restores.empty(); restores.pop_back()) end(snapshot, restores.back());
+}
+
+void CanvasRenderer::beginRotation(GtkSnapshot* snapshot, const Canvas::BeginRotation& rotation) {
+  graphene_point_t centre;
+  graphene_point_init(&centre, static_cast<float>(rotation.centre.x), static_cast<float>(rotation.centre.y));
+  graphene_point_t back;
+  graphene_point_init(&back, -centre.x, -centre.y);
+  gtk_snapshot_save(snapshot);
+  gtk_snapshot_translate(snapshot, &centre);
+  gtk_snapshot_rotate(snapshot, static_cast<float>(rotation.angle * 180 / G_PI));
+  gtk_snapshot_translate(snapshot, &back);
+}
+
+void CanvasRenderer::end(GtkSnapshot* snapshot, bool restore) {
+  if (restore) {
+    gtk_snapshot_restore(snapshot);
+  } else {
+    gtk_snapshot_pop(snapshot);
+  }
 }
 
 void CanvasRenderer::appendFill(GtkSnapshot* snapshot, const Canvas::Fill& fill) const {
@@ -219,7 +256,10 @@ void CanvasRenderer::appendText(GtkSnapshot* snapshot, const Canvas::Text& text)
 }
 
 void CanvasRenderer::appendPicture(GtkSnapshot* snapshot, const Canvas::Picture& picture) {
-  GdkTexture* decoded = texture(picture.image->path());
+  // Images made of pixels change with every frame of a video: made anew each time.
+  GObjectPtr<GdkTexture> ofPixels;
+  if (const auto& bitmap = picture.image->bitmap()) ofPixels = textureOfBitmap(bitmap);
+  GdkTexture* decoded = ofPixels ? ofPixels.get() : texture(picture.image->path());
   if (!decoded) return;
   const graphene_rect_t bounds = grapheneRect(picture.rect);
   if (!picture.tint) {

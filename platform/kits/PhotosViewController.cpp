@@ -4,6 +4,8 @@
 
 #include "platform/runtime/ThreadRules.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
 
 namespace platform::kits {
@@ -75,6 +77,17 @@ void PhotosViewController::pan(double dx, double dy) {
   const double reachX = std::max(0.0, (fitted.width * zoomScale_ - screen.width()) / 2);
   const double reachY = std::max(0.0, (fitted.height * zoomScale_ - screen.height()) / 2);
   panOffset_ = {std::clamp(panOffset_.x + dx, -reachX, reachX), std::clamp(panOffset_.y + dy, -reachY, reachY)};
+  placeImageView();
+}
+
+void PhotosViewController::placeImageView() {
+  if (!imageView_) return;
+  const Rect screen = Screen::mainScreen().bounds();
+  const Size fitted = fittedSize();
+  const double width = fitted.width * zoomScale_;
+  const double height = fitted.height * zoomScale_;
+  imageView_->setFrame(Rect::make((screen.width() - width) / 2 + panOffset_.x,
+                                  (screen.height() - height) / 2 + panOffset_.y, width, height));
 }
 
 const std::shared_ptr<Button>& PhotosViewController::doneButton() {
@@ -96,6 +109,10 @@ const std::shared_ptr<Button>& PhotosViewController::doneButton() {
 void PhotosViewController::viewDidLoad() {
   ViewController::viewDidLoad();
   view()->setBackgroundColor(Color::black());
+  imageView_ = make<ImageView>();
+  imageView_->setImage(Image::imageWithBitmap(displayedImage()));
+  view()->addSubview(imageView_);
+  placeImageView();
   view()->addSubview(doneButton());
 }
 

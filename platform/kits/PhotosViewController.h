@@ -11,6 +11,7 @@
 
 namespace platform {
 class Button;
+class ImageView;
 }
 
 namespace platform::kits {
@@ -81,17 +82,22 @@ class PhotosViewController : public ViewController {
   // A drag by (dx, dy): the picture moves no further than its zoomed edges reach the screen's.
   void pan(double dx, double dy);
   [[nodiscard]] const std::shared_ptr<Button>& doneButton();
+  // Shows the current page's picture, fitted, zoomed and panned; no image on an empty page.
+  [[nodiscard]] const std::shared_ptr<ImageView>& imageView() const { return imageView_; }
 
   void viewDidLoad() override;
 
  private:
   void setZoomScale(double scale);
+  // Places the image view as the zoom and the pan say.
+  void placeImageView();
   // The fitted picture's size on the screen.
   [[nodiscard]] Size fittedSize() const;
 
   std::vector<std::shared_ptr<Photo>> photos_;
   std::weak_ptr<PhotosViewControllerDelegate> delegate_;
   std::shared_ptr<Button> doneButton_;
+  std::shared_ptr<ImageView> imageView_;
   std::size_t currentIndex_ = 0;
   double zoomScale_ = 1;
   Point panOffset_;

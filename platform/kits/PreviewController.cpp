@@ -1,8 +1,6 @@
 #include "platform/kits/PreviewController.h"
 
-#include <cairo.h>
 #include <gio/gio.h>
-#include <poppler.h>
 
 #include <fstream>
 #include <iterator>
@@ -10,6 +8,9 @@
 #include "platform/base/Log.h"
 #include "platform/base/Path.h"
 #include "platform/kits/BlockAlerts.h"
+#include "platform/kits/PdfDocument.h"
+#include "platform/kits/PreviewPageView.h"
+#include "platform/media/Bitmap.h"
 #include "platform/media/IconBundle.h"
 #include "platform/media/Player.h"
 #include "platform/media/PlayerItem.h"
@@ -26,27 +27,6 @@
 
 namespace platform::kits {
 namespace {
-
-template <class T>
-struct GObjectDeleter {
-  void operator()(T* object) const { g_object_unref(object); }
-};
-template <class T>
-using GObjectHolder = std::unique_ptr<T, GObjectDeleter<T>>;
-using SurfaceHolder = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
-using CairoHolder = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
-
-// The document, or none (logged) when it cannot be opened: damaged, or locked by a password.
-GObjectHolder<PopplerDocument> openDocument(const std::string& path) {
-  GError* failure = nullptr;
-  const std::unique_ptr<gchar, decltype(&g_free)> uri(g_filename_to_uri(path.c_str(), nullptr, &failure), g_free);
-  PopplerDocument* document = uri ? poppler_document_new_from_file(uri.get(), nullptr, &failure) : nullptr;
-  if (!document) {
-    log("PDF document %s not opened: %s", path.c_str(), failure ? failure->message : "no reason given");
-    if (failure) g_error_free(failure);
-  }
-  return GObjectHolder<PopplerDocument>(document);
-}
 
 // The first MiB of the file, cut back to whole characters; none when that is not UTF-8.
 std::optional<std::string> readText(const std::string& path) {
@@ -104,9 +84,10 @@ PreviewPage PreviewController::pageForFile(const std::string& path) {
   const auto attributes = files::attributesOfItemAtPath(path);
   page.size = ByteCountFormatter::stringFromByteCount(attributes ? attributes->size : 0);
   if (mimeType == "application/pdf") {
-    if (const auto document = openDocument(path)) {
+    if (auto document = PdfDocument::open(path)) {
       page.kind = PreviewPage::Kind::Document;
-      page.pageCount = static_cast<std::size_t>(poppler_document_get_n_pages(document.get()));
+      page.pageCount = document->pageCount();
+      page.document = std::move(document);
     }
     return page;
   }
@@ -126,50 +107,6 @@ PreviewPage PreviewController::pageForFile(const std::string& path) {
   }
   if (mimeType.starts_with("audio/") || mimeType.starts_with("video/")) page.kind = PreviewPage::Kind::Media;
   return page;
-}
-
-std::optional<Bitmap> PreviewController::renderDocumentPage(const std::string& path, std::size_t index) {
-  const auto document = openDocument(path);
-  if (!document || index >= static_cast<std::size_t>(poppler_document_get_n_pages(document.get()))) {
-    return std::nullopt;
-  }
-  const GObjectHolder<PopplerPage> page(poppler_document_get_page(document.get(), static_cast<int>(index)));
-  if (!page) return std::nullopt;
-  double width = 0;
-  double height = 0;
-  poppler_page_get_size(page.get(), &width, &height);
-  const auto pixelWidth = static_cast<std::uint64_t>(width + 0.5);
-  const auto pixelHeight = static_cast<std::uint64_t>(height + 0.5);
-  if (pixelWidth == 0 || pixelHeight == 0 || pixelWidth * pixelHeight > maximumBitmapPixelCount) {
-    log("PDF page %zu of %s not drawn: %.0f x %.0f points", index, path.c_str(), width, height);
-    return std::nullopt;
-  }
-  const SurfaceHolder surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(pixelWidth),
-                                                         static_cast<int>(pixelHeight)),
-                              cairo_surface_destroy);
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
-  {
-    const CairoHolder cairo(cairo_create(surface.get()), cairo_destroy);
-    cairo_set_source_rgb(cairo.get(), 1, 1, 1);
-    cairo_paint(cairo.get());
-    poppler_page_render(page.get(), cairo.get());
-  }
-  cairo_surface_flush(surface.get());
-  // Opaque ARGB32 pixels are native-endian 32-bit words: blue in the low byte.
-  Bitmap bitmap{static_cast<std::uint32_t>(pixelWidth), static_cast<std::uint32_t>(pixelHeight), {}};
-  bitmap.pixels.reserve(pixelWidth * pixelHeight * 4);
-  const unsigned char* data = cairo_image_surface_get_data(surface.get());
-  const int stride = cairo_image_surface_get_stride(surface.get());
-  for (std::uint32_t y = 0; y < bitmap.height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    for (std::uint32_t x = 0; x < bitmap.width; ++x) {
-      const std::uint32_t pixel = row[x];
-      bitmap.pixels.insert(bitmap.pixels.end(),
-                           {static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
-                            static_cast<std::uint8_t>(pixel), 255});
-    }
-  }
-  return bitmap;
 }
 
 void PreviewController::setDataSource(std::weak_ptr<PreviewControllerDataSource> dataSource) {
@@ -205,14 +142,27 @@ void PreviewController::showCurrentItem() {
   if (!url || !url->isFileURL()) {
     removePlayer();
     page_.reset();
+    showPageView();
     setTitle(std::nullopt);
     return;
   }
   page_ = pageForFile(url->path());
   removePlayer();
+  showPageView();
   if (page_->kind == PreviewPage::Kind::Media) showPlayer(*url);
   const auto title = currentItem_->previewItemTitle();
   setTitle(title && !title->empty() ? *title : page_->name);
+}
+
+void PreviewController::showPageView() {
+  if (pageView_) pageView_->removeFromSuperview();
+  pageView_.reset();
+  if (!page_) return;
+  pageView_ = PreviewPageView::showing(*page_, view()->bounds(), [weakSelf = weak_from_this()] {
+    if (const auto self = std::static_pointer_cast<PreviewController>(weakSelf.lock())) self->showOpenWithMenu();
+  });
+  // Below the player screen of a media page.
+  view()->insertSubviewAtIndex(pageView_, 0);
 }
 
 void PreviewController::showPlayer(const URL& url) {
@@ -229,6 +179,7 @@ void PreviewController::showPlayer(const URL& url) {
           if (!preview || !preview->page_ || preview->page_->kind != PreviewPage::Kind::Media) return;
           preview->removePlayer();
           preview->page_->kind = PreviewPage::Kind::File;
+          preview->showPageView();
         });
       });
   playerViewController_ = make<PlayerViewController>(std::move(player));

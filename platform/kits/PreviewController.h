@@ -8,7 +8,7 @@
 
 #include "platform/base/URL.h"
 #include "platform/kits/DocumentInteractionController.h"
-#include "platform/media/Bitmap.h"
+#include "platform/kits/PreviewPage.h"
 #include "platform/runtime/Subscription.h"
 #include "platform/ui/ViewController.h"
 
@@ -21,6 +21,7 @@ class PlayerViewController;
 namespace platform::kits {
 
 class PreviewController;
+class PreviewPageView;
 
 // A file the preview shows, with an optional title (the file's name is shown without one).
 class PreviewItem {
@@ -36,23 +37,6 @@ class PreviewControllerDataSource {
   [[nodiscard]] virtual std::size_t numberOfPreviewItemsInPreviewController(PreviewController& controller) = 0;
   [[nodiscard]] virtual std::shared_ptr<PreviewItem> previewItemAtIndex(PreviewController& controller,
                                                                         std::size_t index) = 0;
-};
-
-// What the preview shows of one file.
-struct PreviewPage {
-  enum class Kind {
-    Document,  // a PDF document's pages
-    Text,      // UTF-8 text (HTML too, as text), at most its first MiB
-    Picture,   // a picture the app can decode
-    Media,     // audio or video, played in the player screen
-    File,      // anything else: the file's name, kind and size, for "Open with..."
-  };
-  Kind kind = Kind::File;
-  std::size_t pageCount = 0;              // Document; drawn by renderDocumentPage()
-  std::string text;                       // Text
-  std::shared_ptr<const Bitmap> picture;  // Picture
-  std::string name, typeDescription, size;  // every kind: the file's name, kind and size
-  std::shared_ptr<Image> icon;              // every kind: the icon of the file's type
 };
 
 // A modal screen that previews a list of files one at a time, asked of a weak data source:
@@ -81,6 +65,8 @@ class PreviewController : public ViewController, public DocumentInteractionContr
   // What shows for the current item; none before any item does. A media file that turns out
   // not to play becomes a File page.
   [[nodiscard]] const std::optional<PreviewPage>& currentPage() const { return page_; }
+  // The view that draws the current page, over the whole screen; null before any item shows.
+  [[nodiscard]] const std::shared_ptr<PreviewPageView>& pageView() const { return pageView_; }
   // The player screen of a Media page, a child of this one; null for other pages.
   [[nodiscard]] const std::shared_ptr<PlayerViewController>& playerViewController() const {
     return playerViewController_;
@@ -95,16 +81,14 @@ class PreviewController : public ViewController, public DocumentInteractionContr
 
   // What the preview would show of the file at `path`; never fails (the File page).
   [[nodiscard]] static PreviewPage pageForFile(const std::string& path);
-  // Page `index` of the PDF document at `path`, drawn on white at 72 dots per inch; none
-  // when the document or the page cannot be read, or the page is over
-  // maximumBitmapPixelCount.
-  [[nodiscard]] static std::optional<Bitmap> renderDocumentPage(const std::string& path, std::size_t index);
 
   void viewDidLoad() override;
   std::shared_ptr<ViewController> viewControllerForPreview(DocumentInteractionController& controller) override;
 
  private:
   void showCurrentItem();
+  // Draws page_ in place of what the page view showed; removes the page view without a page.
+  void showPageView();
   void showOpenWithMenu();
   void showPlayer(const URL& url);
   void removePlayer();
@@ -114,6 +98,7 @@ class PreviewController : public ViewController, public DocumentInteractionContr
   std::size_t currentIndex_ = 0;
   std::shared_ptr<PreviewItem> currentItem_;
   std::optional<PreviewPage> page_;
+  std::shared_ptr<PreviewPageView> pageView_;
   std::shared_ptr<BarButtonItem> actionButton_;
   std::shared_ptr<BarButtonItem> doneButton_;
   std::shared_ptr<DocumentInteractionController> openWithController_;

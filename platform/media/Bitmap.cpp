@@ -10,6 +10,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/media/ImageDecoders.h"
+#include "platform/media/PictureHeader.h"
 
 namespace platform {
 namespace {
@@ -70,6 +71,13 @@ std::optional<Bitmap> decodeImageAtPath(const std::string& path) {
     log("Picture %s not decoded: it cannot be opened", path.c_str());
     return std::nullopt;
   }
+  // A huge picture is refused on its header's word, before a byte more is read.
+  if (const auto size = media_detail::pictureSizeInHeader(file);
+      size && !media_detail::isAllowedBitmapSize(size->width, size->height, "Picture file")) {
+    return std::nullopt;
+  }
+  file.clear();
+  file.seekg(0);
   const Data bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   return decodeImage(bytes);
 }

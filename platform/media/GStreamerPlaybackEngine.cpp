@@ -131,10 +131,36 @@ ElementHandle makeAudioSink() {
   return nullptr;
 }
 
-// The last video frame, written by the streaming thread and read by the main thread.
+// The last video frame, written by the streaming thread and read by the main thread. Each
+// new frame wakes the main run loop (where the display redraws) unless a wake is already on
+// its way and the frame it woke for has not been read yet: a slow main thread is woken once,
+// however many frames pass meanwhile.
 struct FrameSlot {
   std::mutex mutex;
-  std::optional<Bitmap> frame;
+  std::shared_ptr<const Bitmap> frame;
+  bool wakePending = false;
+
+  void store(Bitmap bitmap) {
+    auto shared = std::make_shared<const Bitmap>(std::move(bitmap));
+    {
+      const std::lock_guard lock(mutex);
+      frame = std::move(shared);
+      if (wakePending) return;
+      wakePending = true;
+    }
+    DispatchQueue::main().async([] {});
+  }
+
+  std::shared_ptr<const Bitmap> read() {
+    const std::lock_guard lock(mutex);
+    wakePending = false;
+    return frame;
+  }
+
+  void clear() {
+    const std::lock_guard lock(mutex);
+    frame.reset();
+  }
 };
 
 GstFlowReturn storeFrame(GstAppSink* sink, gpointer data) {
@@ -155,9 +181,7 @@ GstFlowReturn storeFrame(GstAppSink* sink, gpointer data) {
       for (std::uint32_t row = 0; row < bitmap.height; ++row) {
         std::memcpy(bitmap.pixels.data() + row * rowBytes, map.data + row * stride, rowBytes);
       }
-      auto& slot = *static_cast<FrameSlot*>(data);
-      const std::lock_guard lock(slot.mutex);
-      slot.frame = std::move(bitmap);
+      static_cast<FrameSlot*>(data)->store(std::move(bitmap));
     }
     gst_buffer_unmap(buffer, &map);
   }
@@ -202,8 +226,7 @@ class GStreamerPlaybackEngine final : public media_detail::PlaybackEngine {
     userSeekPending_ = false;
     segmentRate_ = 1;
     duration_ = -1;
-    const std::lock_guard lock(frameSlot_.mutex);
-    frameSlot_.frame.reset();
+    frameSlot_.clear();
   }
 
   void play(double rate) override {
@@ -227,10 +250,7 @@ class GStreamerPlaybackEngine final : public media_detail::PlaybackEngine {
 
   void setVolume(float volume) override { g_object_set(pipeline_.get(), "volume", static_cast<gdouble>(volume), nullptr); }
 
-  std::optional<Bitmap> currentVideoFrame() const override {
-    const std::lock_guard lock(frameSlot_.mutex);
-    return frameSlot_.frame;
-  }
+  std::shared_ptr<const Bitmap> currentVideoFrame() const override { return frameSlot_.read(); }
 
  private:
   enum class SeekKind { Requested, RateChange };

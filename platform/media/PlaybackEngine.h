@@ -53,8 +53,9 @@ class PlaybackEngine {
   [[nodiscard]] virtual MediaTime currentTime() = 0;
   // 0 is silent, 1 the item's own level.
   virtual void setVolume(float volume) = 0;
-  // The video frame shown last; none for an item without video.
-  [[nodiscard]] virtual std::optional<Bitmap> currentVideoFrame() const = 0;
+  // The video frame shown last; null for an item without video. An engine that decodes on
+  // another thread wakes the main run loop for each new frame, so that a display redraws.
+  [[nodiscard]] virtual std::shared_ptr<const Bitmap> currentVideoFrame() const = 0;
 };
 
 // The engine that PlaybackEngines.h chose; none, with `error` set, when it cannot run here.

@@ -201,9 +201,9 @@ Subscription Player::observeValueForKeyPath(std::string_view keyPath, std::funct
   });
 }
 
-std::optional<Bitmap> Player::currentVideoFrame() const {
+std::shared_ptr<const Bitmap> Player::currentVideoFrame() const {
   requireMainThread();
-  if (!engine_ || !currentItem_.get()) return std::nullopt;
+  if (!engine_ || !currentItem_.get()) return nullptr;
   return engine_->currentVideoFrame();
 }
 

@@ -88,8 +88,8 @@ class Player : public std::enable_shared_from_this<Player> {
                                                     std::function<void(const KeyValueChange&)> observer,
                                                     ObserveInitial initial = ObserveInitial::No);
 
-  // The video frame shown last; none without an item that has video.
-  [[nodiscard]] std::optional<Bitmap> currentVideoFrame() const;
+  // The video frame shown last; null without an item that has video.
+  [[nodiscard]] std::shared_ptr<const Bitmap> currentVideoFrame() const;
 
  private:
   class EngineEvents;

@@ -4,6 +4,8 @@
 
 #include "platform/media/Player.h"
 #include "platform/runtime/ThreadRules.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
 
 namespace platform {
 
@@ -12,8 +14,8 @@ void PlayerLayer::setPlayer(std::shared_ptr<Player> player) {
   player_ = std::move(player);
 }
 
-std::optional<Bitmap> PlayerLayer::currentFrame() const {
-  return player_ ? player_->currentVideoFrame() : std::nullopt;
+std::shared_ptr<const Bitmap> PlayerLayer::currentFrame() const {
+  return player_ ? player_->currentVideoFrame() : nullptr;
 }
 
 Rect PlayerLayer::aspectFitRect(Size frameSize, Rect bounds) {
@@ -23,6 +25,17 @@ Rect PlayerLayer::aspectFitRect(Size frameSize, Rect bounds) {
   const double height = frameSize.height * scale;
   return Rect::make(bounds.origin.x + (bounds.width() - width) / 2, bounds.origin.y + (bounds.height() - height) / 2,
                     width, height);
+}
+
+void PlayerLayer::drawContents(Canvas& canvas, Rect bounds) const {
+  const auto frame = currentFrame();
+  if (!frame) {
+    shownImage_.reset();
+    return;
+  }
+  if (!shownImage_ || shownImage_->bitmap() != frame) shownImage_ = Image::imageWithBitmap(frame);
+  if (!shownImage_) return;
+  canvas.image(shownImage_, aspectFitRect(shownImage_->size(), bounds));
 }
 
 }  // namespace platform

@@ -106,7 +106,7 @@ class SimulatedPlaybackEngine final : public media_detail::PlaybackEngine {
 
   void setVolume(float) override {}
 
-  std::optional<Bitmap> currentVideoFrame() const override { return std::nullopt; }
+  std::shared_ptr<const Bitmap> currentVideoFrame() const override { return nullptr; }
 
  private:
   // Runs `task` on a later turn of the main queue, unless the item has changed by then or

@@ -37,6 +37,10 @@ void Canvas::beginClip(Rect rect) { commands_.emplace_back(BeginClip{onCanvas(re
 
 void Canvas::beginOpacity(double alpha) { commands_.emplace_back(BeginOpacity{alpha}); }
 
+void Canvas::beginRotation(double angle, Point centre) {
+  commands_.emplace_back(BeginRotation{Point{centre.x + origin_.x, centre.y + origin_.y}, angle});
+}
+
 void Canvas::end() { commands_.emplace_back(End{}); }
 
 void Canvas::draw(const Canvas& drawing, Point at) {
@@ -51,6 +55,8 @@ void Canvas::draw(const Canvas& drawing, Point at) {
           if constexpr (std::is_same_v<Drawn, Line>) {
             drawn.from = Point{drawn.from.x + shift.x, drawn.from.y + shift.y};
             drawn.to = Point{drawn.to.x + shift.x, drawn.to.y + shift.y};
+          } else if constexpr (std::is_same_v<Drawn, BeginRotation>) {
+            drawn.centre = Point{drawn.centre.x + shift.x, drawn.centre.y + shift.y};
           } else if constexpr (requires { drawn.rect; }) {
             drawn.rect = moved(drawn.rect);
           }

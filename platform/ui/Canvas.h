@@ -77,6 +77,12 @@ class Canvas {
     Rect rect;
     bool operator==(const BeginClip&) const = default;
   };
+  // Turns what is drawn until the matching end() by `angle` radians about `centre`.
+  struct BeginRotation {
+    Point centre;
+    double angle = 0;
+    bool operator==(const BeginRotation&) const = default;
+  };
   struct BeginOpacity {
     double alpha = 1;
     bool operator==(const BeginOpacity&) const = default;
@@ -84,7 +90,7 @@ class Canvas {
   struct End {
     bool operator==(const End&) const = default;
   };
-  using Command = std::variant<Fill, Stroke, Line, Text, Picture, BeginClip, BeginOpacity, End>;
+  using Command = std::variant<Fill, Stroke, Line, Text, Picture, BeginClip, BeginRotation, BeginOpacity, End>;
 
   void fill(Rect rect, Color color, double cornerRadius = 0);
   void stroke(Rect rect, Color color, double lineWidth, double cornerRadius = 0);
@@ -95,7 +101,8 @@ class Canvas {
   void image(std::shared_ptr<const Image> image, Rect rect, std::optional<Color> tint = std::nullopt);
   void beginClip(Rect rect);
   void beginOpacity(double alpha);
-  // Ends the innermost clip or fade.
+  void beginRotation(double angle, Point centre);
+  // Ends the innermost clip, fade or turn.
   void end();
   // Draws again what `drawing` holds, as if its canvas coordinates were draw calls' from
   // `at`: how a picture of a view taken earlier is shown somewhere else.

@@ -37,6 +37,15 @@ struct EdgeInsets {
   bool operator==(const EdgeInsets&) const = default;
 };
 
+// How a view is turned about its centre when drawn: the one transform views here take.
+struct AffineTransform {
+  double rotation = 0;  // radians, clockwise on the screen
+
+  [[nodiscard]] static constexpr AffineTransform makeRotation(double angle) { return AffineTransform{angle}; }
+  [[nodiscard]] constexpr bool isIdentity() const { return rotation == 0; }
+  bool operator==(const AffineTransform&) const = default;
+};
+
 // "{0, 0, 375, 667}": each number in the fewest digits that read back the same, never in
 // exponent notation ("{0.5, 20, 187.5, 49}").
 [[nodiscard]] std::string describe(const Rect& rect);

@@ -41,6 +41,17 @@ std::shared_ptr<Image> loadImage(std::string_view name) {
 Image::Image(std::string name, std::string path, Size size)
     : name_(std::move(name)), path_(std::move(path)), size_(size) {}
 
+std::shared_ptr<Image> Image::imageWithBitmap(std::shared_ptr<const Bitmap> bitmap) {
+  if (!bitmap || bitmap->width == 0 || bitmap->height == 0 ||
+      bitmap->pixels.size() != std::size_t{bitmap->width} * bitmap->height * 4) {
+    return nullptr;
+  }
+  const Size size{static_cast<double>(bitmap->width), static_cast<double>(bitmap->height)};
+  auto image = std::make_shared<Image>(std::string(), std::string(), size);
+  image->bitmap_ = std::move(bitmap);
+  return image;
+}
+
 std::optional<Color> Image::tintFor(const View& view) const {
   if (renderingMode_ != RenderingMode::AlwaysTemplate) return std::nullopt;
   return view.tintColor();

@@ -21,6 +21,11 @@ void Layer::addSublayer(std::shared_ptr<Layer> layer) {
   sublayers_.push_back(std::move(layer));
 }
 
+void Layer::drawInBounds(Canvas& canvas, Rect bounds) const {
+  drawContents(canvas, bounds);
+  for (const auto& sublayer : sublayers_) sublayer->drawInBounds(canvas, bounds);
+}
+
 void Layer::setCornerRadius(double radius) {
   requireMainThread();
   cornerRadius_ = radius;

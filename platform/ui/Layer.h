@@ -8,9 +8,12 @@
 
 #include "platform/base/Date.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
 #include "platform/ui/Make.h"
 
 namespace platform {
+
+class Canvas;
 
 // Flip: the view turns over about its vertical axis, towards the subtype's side.
 enum class TransitionType { Fade, MoveIn, Push, Reveal, Flip };
@@ -32,7 +35,9 @@ struct Transition {
 };
 
 // What a view shows, as a tree of layers: every view has one, and other layers may be added
-// below it (a video's picture, say). Animations are not played here: each is recorded under
+// below it (a video's picture, say). An added layer covers its superlayer's bounds, and
+// so the view's: the view draws its own content, then its layers' over it, then its
+// subviews. Animations are not played here: each is recorded under
 // its key, where it stays until another takes the key, so that tests and
 // the display can read it. Made with make<Layer>() (or a subclass's make); a layer owns its
 // sublayers, and its superlayer is a weak back-pointer. Main thread only.
@@ -62,9 +67,17 @@ class Layer : public std::enable_shared_from_this<Layer> {
   [[nodiscard]] bool masksToBounds() const { return masksToBounds_; }
   void setMasksToBounds(bool masks);
 
+  // Draws this layer's content in `bounds` (canvas draw calls' coordinates), then its
+  // sublayers', back to front, in the same bounds.
+  void drawInBounds(Canvas& canvas, Rect bounds) const;
+
   // Replaces what was recorded under `key`.
   void addAnimation(const Transition& animation, const std::string& key);
   [[nodiscard]] std::optional<Transition> animationForKey(const std::string& key) const;
+
+ protected:
+  // A plain layer draws nothing of its own.
+  virtual void drawContents(Canvas& /*canvas*/, Rect /*bounds*/) const {}
 
  private:
   std::weak_ptr<Layer> superlayer_;

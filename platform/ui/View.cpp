@@ -166,17 +166,22 @@ void View::drawHierarchy(Canvas& canvas) const {
   if (hidden_ || alpha_ <= 0) return;
   const bool fades = alpha_ < 1;
   if (fades) canvas.beginOpacity(alpha_);
+  const bool turns = !transform_.isIdentity();
+  if (turns) canvas.beginRotation(transform_.rotation, Point{bounds().width() / 2, bounds().height() / 2});
   if (transition_ && clock::monotonicNow() >= transition_->start + ViewTransition::duration) transition_.reset();
   if (transition_) {
     drawInTransition(canvas, *transition_);
   } else {
     drawSelfAndSubviews(canvas);
   }
+  if (turns) canvas.end();
   if (fades) canvas.end();
 }
 
 void View::drawSelfAndSubviews(Canvas& canvas) const {
   draw(canvas);
+  // The view's own layer is what draw() painted; layers added to it paint over that.
+  for (const auto& sublayer : layer_->sublayers()) sublayer->drawInBounds(canvas, bounds());
   if (clipsToBounds_) canvas.beginClip(bounds());
   const Point origin = canvas.origin();
   for (const auto& subview : subviews_) {
@@ -293,6 +298,11 @@ void View::setHidden(bool hidden) {
   requireMainThread();
   hidden_ = hidden;
   notifyObservers("hidden");
+}
+
+void View::setTransform(AffineTransform transform) {
+  requireMainThread();
+  transform_ = transform;
 }
 
 void View::setAlpha(double alpha) {

@@ -84,6 +84,10 @@ class View : public std::enable_shared_from_this<View> {
   [[nodiscard]] double alpha() const { return alpha_; }
   // Kept within 0...1.
   void setAlpha(double alpha);
+  // Turns the view and what is inside it about its centre when drawn. Touches still go by
+  // the frame: the turns used here (half turns) leave it where it was.
+  [[nodiscard]] AffineTransform transform() const { return transform_; }
+  void setTransform(AffineTransform transform);
   // Whether what is inside is cut at the bounds when drawn; false unless set.
   [[nodiscard]] bool clipsToBounds() const { return clipsToBounds_; }
   void setClipsToBounds(bool clips);
@@ -157,8 +161,8 @@ class View : public std::enable_shared_from_this<View> {
   // The dynamic class name without namespaces: "View", "KLFileCell".
   [[nodiscard]] virtual std::string typeName() const;
   // Drawing, in this view's coordinates. draw() paints the view's own content: by default
-  // its background colour. drawHierarchy() paints the view and then the subviews over it,
-  // back to front, each at its frame; a hidden view draws nothing, and one that is not
+  // its background colour. drawHierarchy() paints the view, the layers added to its layer
+  // over it, and then the subviews, back to front, each at its frame; a hidden view draws nothing, and one that is not
   // opaque fades what it draws by its alpha.
   virtual void draw(Canvas& canvas) const;
   void drawHierarchy(Canvas& canvas) const;
@@ -235,6 +239,7 @@ class View : public std::enable_shared_from_this<View> {
   std::optional<Color> backgroundColor_;
   std::optional<Color> tintColor_;
   std::shared_ptr<Layer> layer_;
+  AffineTransform transform_;
   std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
   double alpha_ = 1;
   int tag_ = 0;

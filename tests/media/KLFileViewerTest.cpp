@@ -16,15 +16,23 @@
 #include "media/KLAddToPlaylistViewController.h"
 #include "media/KLPreviewController.h"
 #include "media/KLVideoPlayerViewController.h"
+#include "platform/base/Clock.h"
+#include "platform/display/Offscreen.h"
 #include "platform/kits/PhotosViewController.h"
+#include "platform/kits/PreviewPageView.h"
 #include "platform/media/PlaybackEngines.h"
 #include "platform/storage/AppHome.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/ViewTransition.h"
 #include "tests/files/FilesTab.h"
 #include "tests/media/ViewerFixtures.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/fixtures/ZipFixture.h"
 
 namespace {
@@ -33,6 +41,8 @@ using filestest::FilesTab;
 using filestest::Names;
 using platform::kits::PhotosViewController;
 using platform::kits::PreviewPage;
+using testsupport::pixelAt;
+using testsupport::shows;
 using testsupport::writeTextFile;
 
 // The Files tab with the viewer menu of a tapped file.
@@ -189,22 +199,81 @@ TEST(KLFileViewerTest, PreviewShowsWhatItCanAndAFilePageForTheRest) {
   EXPECT_FALSE(docx.typeDescription.empty());
   ASSERT_TRUE(docx.icon);
   EXPECT_EQ(platform::kits::PreviewController::pageForFile(downloads + "/page.html").text, "<p>Hello</p>");
-
-  // The document's pages, each in its own colour.
   EXPECT_EQ(platform::kits::PreviewController::pageForFile(downloads + "/pages.pdf").pageCount, 2u);
-  const struct {
-    std::size_t page;
-    std::uint8_t red, blue;
-  } pages[] = {{0, 255, 0}, {1, 0, 255}};
-  for (const auto& row : pages) {
-    const auto drawn = platform::kits::PreviewController::renderDocumentPage(downloads + "/pages.pdf", row.page);
-    ASSERT_TRUE(drawn) << row.page;
-    EXPECT_EQ(drawn->width, 200u);
-    const std::size_t centre = (std::size_t{100} * drawn->width + 100) * 4;
-    EXPECT_EQ(drawn->pixels[centre], row.red) << row.page;
-    EXPECT_EQ(drawn->pixels[centre + 2], row.blue) << row.page;
-  }
-  EXPECT_FALSE(platform::kits::PreviewController::renderDocumentPage(downloads + "/pages.pdf", 2));
+}
+
+// What `screen` shows once its presentation has risen into place.
+platform::Bitmap renderPresented(platform::ViewController& screen) {
+  platform::clock::advance(platform::ViewTransition::duration);
+  return platform::renderView(*screen.view());
+}
+
+// The middle of `view` where the preview's screen shows it.
+platform::Point middleInScreen(const platform::View& view, const platform::View& screen) {
+  const platform::Rect area = view.convertRectToView(view.bounds(), &screen);
+  return {area.origin.x + area.width() / 2, area.origin.y + area.height() / 2};
+}
+
+TEST(KLFileViewerTest, ThePreviewDrawsDocumentPagesTextAndPictures) {
+  platform::clock::useVirtualTime(platform::Date(0));
+  const std::string downloads = KLHelper::downloadsDirectory();
+  writeTextFile(downloads + "/pages.pdf", viewertest::pdfOfColouredPages({"1 0 0", "0 0 1"}));
+  writeTextFile(downloads + "/notes.txt", "Some notes.\nA second line.");
+  viewertest::makePicture(downloads + "/green.png", "green", 4, 2);
+  writeTextFile(downloads + "/letter.docx", "PK\x03\x04 not a real document");
+  ViewerTab tab;
+  const auto preview = [&](const std::string& name) {
+    auto opened = std::dynamic_pointer_cast<KLPreviewController>(tab.open(name, "Preview"));
+    EXPECT_TRUE(opened) << name;
+    EXPECT_TRUE(opened && testsupport::runMainLoopUntil([&] { return opened->pageView() != nullptr; })) << name;
+    return opened;
+  };
+  const auto close = [&](const std::shared_ptr<KLPreviewController>& opened) {
+    opened->doneButton()->tap();
+    ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return tab.tabs->presentedViewController() == nullptr; }));
+  };
+
+  // The document's pages, one below the other across the screen, each in its own colour.
+  auto opened = preview("pages.pdf");
+  ASSERT_TRUE(opened);
+  const auto& pages = opened->pageView()->pageViews();
+  ASSERT_EQ(pages.size(), 2u);
+  auto picture = renderPresented(*opened);
+  testsupport::keep(picture, "preview-pdf");
+  EXPECT_TRUE(shows(pixelAt(picture, middleInScreen(*pages[0], *opened->view())), platform::Color{1, 0, 0, 1}));
+  EXPECT_TRUE(shows(pixelAt(picture, middleInScreen(*pages[1], *opened->view())), platform::Color{0, 0, 1, 1}));
+  EXPECT_EQ(pages[0]->frame().width(), pages[0]->frame().height()) << "a square page stays square";
+  close(opened);
+
+  // Text, in lines across the screen.
+  opened = preview("notes.txt");
+  ASSERT_TRUE(opened);
+  ASSERT_EQ(opened->pageView()->textLabels().size(), 1u);
+  const auto& label = opened->pageView()->textLabels()[0];
+  EXPECT_EQ(label->text(), "Some notes.\nA second line.");
+  picture = renderPresented(*opened);
+  EXPECT_GT(testsupport::inkPixelsIn(picture, label->convertRectToView(label->bounds(), opened->view().get())), 20);
+  close(opened);
+
+  // A picture, fitted to the screen.
+  opened = preview("green.png");
+  ASSERT_TRUE(opened);
+  const auto& pictureView = opened->pageView()->pictureView();
+  ASSERT_TRUE(pictureView && pictureView->image());
+  EXPECT_EQ(pictureView->image()->size(), (platform::Size{4, 2}));
+  picture = renderPresented(*opened);
+  EXPECT_TRUE(shows(pixelAt(picture, middleInScreen(*pictureView, *opened->view())), platform::Color{0, 128.0 / 255, 0, 1}, 12));
+  close(opened);
+
+  // Anything else: its name, kind and size, and "Open with...".
+  opened = preview("letter.docx");
+  ASSERT_TRUE(opened);
+  const auto description = opened->pageView()->recursiveDescription();
+  EXPECT_NE(description.find("\"letter.docx\""), std::string::npos) << description;
+  EXPECT_NE(description.find("\"24 bytes\""), std::string::npos) << description;
+  ASSERT_TRUE(opened->pageView()->openWithButton());
+  EXPECT_EQ(opened->pageView()->openWithButton()->titleForState(platform::ControlState::Normal), "Open with...");
+  close(opened);
 }
 
 TEST(KLFileViewerTest, TheImageViewerShowsWhatDecodesAndAnEmptyPageForTheRest) {
@@ -227,6 +296,7 @@ TEST(KLFileViewerTest, TheImageViewerShowsWhatDecodesAndAnEmptyPageForTheRest) {
     EXPECT_EQ(image != nullptr, row.shows) << row.name;
     EXPECT_EQ(image ? image->width : 0, row.width) << row.name;
     EXPECT_EQ(image ? image->height : 0, row.height) << row.name;
+    EXPECT_EQ(viewer->imageView()->image() != nullptr, row.shows) << row.name;
     // The menu answers none of the viewer's questions: the defaults hold.
     EXPECT_EQ(viewer->maximumZoomScale(), PhotosViewController::defaultMaximumZoomScale);
     EXPECT_EQ(viewer->caption(), std::nullopt);
@@ -240,9 +310,16 @@ TEST(KLFileViewerTest, TheImageViewerShowsWhatDecodesAndAnEmptyPageForTheRest) {
 TEST(KLFileViewerTest, ZoomingAndPanningStayWithinThePicture) {
   const std::string downloads = KLHelper::downloadsDirectory();
   viewertest::makePicture(downloads + "/square.png", "red", 100, 100);
+  platform::clock::useVirtualTime(platform::Date(0));
   ViewerTab tab;
   const auto viewer = std::dynamic_pointer_cast<PhotosViewController>(tab.open("square.png", "Image Viewer"));
   ASSERT_TRUE(viewer);
+  const platform::Rect screen = viewer->view()->bounds();
+  EXPECT_EQ(viewer->imageView()->frame(),
+            platform::Rect::make(0, (screen.height() - screen.width()) / 2, screen.width(), screen.width()))
+      << "fitted across the screen";
+  const auto picture = renderPresented(*viewer);
+  EXPECT_TRUE(shows(pixelAt(picture, {screen.width() / 2, screen.height() / 2}), platform::Color{1, 0, 0, 1}, 12));
   viewer->pan(50, 50);
   EXPECT_EQ(viewer->panOffset(), (platform::Point{0, 0})) << "a fitted picture does not move";
   viewer->pinch(10);
@@ -250,6 +327,8 @@ TEST(KLFileViewerTest, ZoomingAndPanningStayWithinThePicture) {
   viewer->pan(-1e6, 0);
   EXPECT_LT(viewer->panOffset().x, 0);
   EXPECT_GT(viewer->panOffset().x, -1e6) << "stops at the picture's edge";
+  EXPECT_EQ(viewer->imageView()->frame().origin.x + viewer->imageView()->frame().width(), screen.width())
+      << "its right edge at the screen's";
   viewer->pinch(0.01);
   EXPECT_EQ(viewer->zoomScale(), 1);
   EXPECT_EQ(viewer->panOffset(), (platform::Point{0, 0}));

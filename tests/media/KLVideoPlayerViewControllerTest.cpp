@@ -1,25 +1,33 @@
 // The video player as a person uses it from the viewer menu: the speed box, the controls
 // that stay up after a touch, Done, the end of the video; and, with GStreamer, the frames
-// the player layer holds.
+// drawn where the player layer is, off screen and in a window on the test's own X server.
 #include "media/KLVideoPlayerViewController.h"
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <memory>
 #include <string>
 
 #include "core/KLSettings.h"
 #include "media/KLFileViewer.h"
 #include "platform/base/Clock.h"
+#include "platform/display/DesktopWindow.h"
+#include "platform/display/Offscreen.h"
 #include "platform/media/PlaybackEngines.h"
 #include "platform/media/Player.h"
 #include "platform/media/PlayerLayer.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "tests/files/FilesTab.h"
 #include "tests/media/ViewerFixtures.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -73,6 +81,18 @@ TEST(KLVideoPlayerTest, PlusAndMinusStepTheSpeedWithinTheirLimits) {
   tab.screen->minusButton()->tap();
   EXPECT_EQ(tab.label(), "0.50x") << "a sixth minus from 1.0 does nothing";
   EXPECT_EQ(KLSettings::sharedInstance().defaultPlaybackSpeed(), 1.0) << "the setting stays";
+}
+
+TEST(KLVideoPlayerTest, ThePreviousButtonIsTheNextOneTurnedRound) {
+  VideoTab::makeClip();
+  VideoTab tab;
+  ASSERT_TRUE(tab.screen);
+  const auto& previous = tab.screen->previousButton();
+  const auto& next = tab.screen->player()->view()->nextButton();
+  EXPECT_EQ(previous->superview(), next->superview());
+  EXPECT_EQ(previous->titleForState(platform::ControlState::Normal), next->titleForState(platform::ControlState::Normal));
+  EXPECT_EQ(previous->transform(), platform::AffineTransform::makeRotation(std::numbers::pi));
+  EXPECT_EQ(previous->frame().origin.x, next->frame().origin.x - 30);
 }
 
 TEST(KLVideoPlayerTest, TheDefaultSpeedStartsPlaybackAndNonsenseStartsAtOne) {
@@ -154,25 +174,86 @@ TEST(KLVideoPlayerTest, TheEndLeavesTheScreenOpenAndDoneLetsThePlayerGo) {
   EXPECT_TRUE(avPlayer.expired()) << "nothing plays on";
 }
 
-TEST(KLVideoPlayerDesktopTest, ThePlayerLayerHoldsTheNewestFrameRedThenBlue) {
+// The colour a person would name at `point` of a picture: "red", "blue", "black" or "other".
+std::string colourAt(const platform::Bitmap& picture, platform::Point point) {
+  const auto pixel = testsupport::pixelAt(picture, point);
+  if (pixel.red > 200 && pixel.green < 60 && pixel.blue < 60) return "red";
+  if (pixel.blue > 200 && pixel.red < 60 && pixel.green < 60) return "blue";
+  if (pixel.red < 30 && pixel.green < 30 && pixel.blue < 30) return "black";
+  return "other";
+}
+
+// Where the player's frame shows in the window: aspect fit in the player's view.
+platform::Rect frameAreaInWindow(const VideoTab& tab) {
+  const auto& playerView = tab.screen->player()->view();
+  const auto frame = playerView->playerLayer()->currentFrame();
+  if (!frame) return {};
+  const platform::Rect fitted = platform::PlayerLayer::aspectFitRect(
+      {static_cast<double>(frame->width), static_cast<double>(frame->height)}, playerView->bounds());
+  return playerView->convertRectToView(fitted, nullptr);
+}
+
+platform::Point middleOf(platform::Rect rect) {
+  return {rect.origin.x + rect.width() / 2, rect.origin.y + rect.height() / 2};
+}
+
+// The clip, red then blue, in the Files tab, played by GStreamer without sound.
+void makeColouredClip(int seconds) {
   platform::playback::useEngine(platform::playback::Engine::GStreamer);
   platform::playback::setAudioOutput(platform::playback::AudioOutput::Silent);
-  viewertest::makeRedThenBlueClip(KLHelper::downloadsDirectory() + "/clip.mp4", static_cast<int>(clipSeconds));
+  viewertest::makeRedThenBlueClip(KLHelper::downloadsDirectory() + "/clip.mp4", seconds);
+}
+
+TEST(KLVideoPlayerDesktopTest, TheScreenShowsTheNewestFrameRedThenBlue) {
+  makeColouredClip(static_cast<int>(clipSeconds));
   VideoTab tab;
   ASSERT_TRUE(tab.screen);
-  const auto& layer = tab.screen->player()->view()->playerLayer();
-  const auto colour = [&]() -> std::string {
-    const auto frame = layer->currentFrame();
-    if (!frame || frame->pixels.size() < 4) return "none";
-    const std::size_t centre = (std::size_t{frame->height / 2} * frame->width + frame->width / 2) * 4;
-    if (frame->pixels[centre] > 200 && frame->pixels[centre + 2] < 60) return "red";
-    if (frame->pixels[centre + 2] > 200 && frame->pixels[centre] < 60) return "blue";
-    return "other";
+  const auto shownColour = [&] {
+    const platform::Rect area = frameAreaInWindow(tab);
+    if (area.width() <= 0) return std::string("none");
+    return colourAt(platform::renderView(*tab.screen->view()), middleOf(area));
   };
-  ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return colour() == "red"; }, 10));
-  ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return colour() == "blue"; }, 10));
-  EXPECT_EQ(platform::PlayerLayer::aspectFitRect({64, 48}, platform::Rect::make(0, 0, 320, 480)),
-            platform::Rect::make(0, 120, 320, 240));
+
+  ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return shownColour() == "red"; }, 10));
+  const platform::Rect area = frameAreaInWindow(tab);
+  EXPECT_EQ(area, platform::Rect::make(0, 192.875, 375, 281.25)) << "64 x 48 fitted to the 375 x 667 screen";
+  const auto picture = platform::renderView(*tab.screen->view());
+  testsupport::keep(picture, "video-player-red");
+  EXPECT_EQ(colourAt(picture, {187, area.origin.y - 20}), "black") << "above the frame";
+  ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return shownColour() == "blue"; }, 10));
+}
+
+TEST(KLVideoPlayerDesktopTest, TheWindowShowsThePlayingVideoAndDoneLetsItGo) {
+  testsupport::VirtualDisplay display;
+  ASSERT_TRUE(display.isRunning());
+  // GTK draws through cairo here: the X server has no GPU, and the software GL's shader
+  // compiler registers unwind tables in a way that deadlocks the sanitizers' slow unwinding
+  // once video frames are drawn as textures.
+  ASSERT_EQ(setenv("GSK_RENDERER", "cairo", 1), 0);
+  std::string failure;
+  ASSERT_TRUE(platform::connectToDisplay(failure)) << failure;
+  // Long enough for a slow screenshot to catch the red half.
+  makeColouredClip(20);
+  std::weak_ptr<platform::Player> avPlayer;
+  {
+    VideoTab tab;
+    ASSERT_TRUE(tab.screen);
+    avPlayer = tab.screen->player()->avPlayer();
+    const auto desktopWindow = platform::DesktopWindow::open(platform::Application::sharedApplication().keyWindow());
+    std::string windowId;
+    ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return windowId = testsupport::findWindow("Vexmo"), !windowId.empty(); }, 20));
+    ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return frameAreaInWindow(tab).width() > 0; }, 10));
+    const platform::Rect area = frameAreaInWindow(tab);
+    EXPECT_TRUE(testsupport::screenShows(windowId, "video-player-window", [&](const platform::Bitmap& shot) {
+      return colourAt(shot, middleOf(area)) == "red" && colourAt(shot, {area.origin.x + 20, area.origin.y + 20}) == "red" &&
+             colourAt(shot, {187, area.origin.y - 20}) == "black";
+    }));
+
+    tab.screen->player()->view()->doneButton()->tap();
+    ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return tab.tabs->presentedViewController() == nullptr; }));
+    tab.screen.reset();
+  }
+  EXPECT_TRUE(avPlayer.expired()) << "nothing plays on";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "platform/ui/Image.h"
@@ -44,6 +45,32 @@ TEST(Offscreen, DrawsColoursClippedAndFadedWithoutADisplay) {
   EXPECT_TRUE(shows(pixelAt(picture, Point{25, 35}), Color{1, 0, 0, 1}));
   EXPECT_TRUE(shows(pixelAt(picture, Point{115, 35}), Color{0.5, 0.5, 0.5, 1}))
       << describe(pixelAt(picture, Point{115, 35}));
+}
+
+// A view red on its left and blue on its right, beside a plain black one: turned half round,
+// it shows blue on the left; what is drawn after it is not turned.
+TEST(Offscreen, ATurnedViewIsDrawnTurnedAboutItsCentre) {
+  auto window = platform::make<platform::Window>(Rect::make(0, 0, 200, 100));
+  window->setHidden(false);
+  window->setBackgroundColor(Color::white());
+  auto turned = platform::make<platform::View>(Rect::make(20, 20, 60, 40));
+  turned->setBackgroundColor(Color{1, 0, 0, 1});
+  auto right = platform::make<platform::View>(Rect::make(30, 0, 30, 40));
+  right->setBackgroundColor(Color{0, 0, 1, 1});
+  turned->addSubview(right);
+  turned->setTransform(platform::AffineTransform::makeRotation(M_PI));
+  auto after = platform::make<platform::View>(Rect::make(120, 20, 20, 20));
+  after->setBackgroundColor(Color::black());
+  window->addSubview(turned);
+  window->addSubview(after);
+
+  const auto picture = platform::renderView(*window);
+  testsupport::keep(picture, "offscreen-turned");
+
+  EXPECT_TRUE(shows(pixelAt(picture, Point{30, 40}), Color{0, 0, 1, 1})) << describe(pixelAt(picture, Point{30, 40}));
+  EXPECT_TRUE(shows(pixelAt(picture, Point{70, 40}), Color{1, 0, 0, 1})) << describe(pixelAt(picture, Point{70, 40}));
+  EXPECT_TRUE(shows(pixelAt(picture, Point{130, 30}), Color::black()));
+  EXPECT_TRUE(shows(pixelAt(picture, Point{100, 40}), Color::white()));
 }
 
 // Tabs "Files" and "Settings" with the bundle's images, in a phone window.

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -29,6 +30,28 @@ void putBigEndian(Data& bytes, std::size_t offset, std::uint32_t value, int byte
   for (int index = 0; index < byteCount; ++index) {
     bytes[offset + index] = static_cast<std::uint8_t>(value >> (8 * (byteCount - 1 - index)));
   }
+}
+
+// The PNG file with its header claiming `side` x `side` pixels. Every chunk of a PNG file
+// carries a CRC-32 of its type and data: after IHDR's size is changed, its CRC is made to
+// match, so that the size is believed.
+Data pngClaimingSquareOf(Data png, std::uint32_t side) {
+  putBigEndian(png, 16, side, 4);
+  putBigEndian(png, 20, side, 4);
+  putBigEndian(png, 29, static_cast<std::uint32_t>(crc32(0, &png[12], 17)), 4);
+  return png;
+}
+
+// The JPEG file with its frame header (SOF0, 0xffc0), which holds the height and width after
+// its length and precision, claiming `side` x `side` pixels; empty without a frame header.
+Data jpegClaimingSquareOf(Data jpeg, std::uint16_t side) {
+  const std::uint8_t frameMarker[] = {0xff, 0xc0};
+  const auto frame = std::search(jpeg.begin(), jpeg.end(), std::begin(frameMarker), std::end(frameMarker));
+  if (frame == jpeg.end()) return {};
+  const auto frameOffset = static_cast<std::size_t>(frame - jpeg.begin());
+  putBigEndian(jpeg, frameOffset + 5, side, 2);
+  putBigEndian(jpeg, frameOffset + 7, side, 2);
+  return jpeg;
 }
 
 // A bitmap whose pixels all differ, with transparent and half-transparent ones among them.
@@ -76,24 +99,13 @@ TEST(BitmapTest, DamagedOrOversizedPicturesGiveNothing) {
   const Data jpeg = fixtureBytes(MediaFixture::CoverJPEG);
   const auto cutTo = [](const Data& bytes, std::size_t size) { return Data(bytes.begin(), bytes.begin() + size); };
 
-  // Every chunk of a PNG file carries a CRC-32 of its type and data: after IHDR's size is
-  // changed, its CRC is made to match, so that the size is believed.
-  Data hugePng = png;
-  putBigEndian(hugePng, 16, 60000, 4);
-  putBigEndian(hugePng, 20, 60000, 4);
-  putBigEndian(hugePng, 29, static_cast<std::uint32_t>(crc32(0, &hugePng[12], 17)), 4);
+  const Data hugePng = pngClaimingSquareOf(png, 60000);
 
   Data pngWithDamagedData = png;
   pngWithDamagedData[png.size() - 20] ^= 0xff;  // inside the last IDAT chunk
 
-  // The frame header (SOF0, 0xffc0) holds the height and width after its length and precision.
-  Data hugeJpeg = jpeg;
-  const std::uint8_t frameMarker[] = {0xff, 0xc0};
-  const auto frame = std::search(hugeJpeg.begin(), hugeJpeg.end(), std::begin(frameMarker), std::end(frameMarker));
-  ASSERT_NE(frame, hugeJpeg.end());
-  const auto frameOffset = static_cast<std::size_t>(frame - hugeJpeg.begin());
-  putBigEndian(hugeJpeg, frameOffset + 5, 65000, 2);
-  putBigEndian(hugeJpeg, frameOffset + 7, 65000, 2);
+  const Data hugeJpeg = jpegClaimingSquareOf(jpeg, 65000);
+  ASSERT_FALSE(hugeJpeg.empty());
 
   Data jpegWithJunk = cutTo(jpeg, 3);
   jpegWithJunk.resize(200, 0x5a);
@@ -113,6 +125,31 @@ TEST(BitmapTest, DamagedOrOversizedPicturesGiveNothing) {
       {"JPEG claiming 65000 x 65000 pixels", hugeJpeg},
   };
   for (const auto& row : rows) EXPECT_EQ(decodeImage(row.bytes), std::nullopt) << row.name;
+}
+
+TEST(BitmapTest, AFileClaimingAHugePictureIsRefusedOnItsHeaderAlone) {
+  const Data png = *encodePNG(gradient(8, 8));
+  const Data hugePng = pngClaimingSquareOf(png, 60000);
+  // The frame header lies behind other segments (JFIF, quantisation tables), which are skipped.
+  const Data jpeg = fixtureBytes(MediaFixture::CoverJPEG);
+  const Data hugeJpeg = jpegClaimingSquareOf(jpeg, 65000);
+  ASSERT_FALSE(hugeJpeg.empty());
+
+  const struct {
+    const char* name;
+    const Data& bytes;
+    bool decodes;
+  } rows[] = {{"small.png", png, true}, {"small.jpg", jpeg, true}, {"huge.png", hugePng, false}, {"huge.jpg", hugeJpeg, false}};
+  for (const auto& row : rows) {
+    const std::string path = apphome::temporaryDirectory() + "/" + row.name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(row.bytes.data()), static_cast<std::streamsize>(row.bytes.size()));
+    EXPECT_EQ(decodeImageAtPath(path).has_value(), row.decodes) << row.name;
+    if (row.decodes) continue;
+    // 64 GiB of nothing after the header (a sparse file): reading it all would exhaust memory.
+    std::filesystem::resize_file(path, std::uintmax_t{64} << 30);
+    EXPECT_EQ(decodeImageAtPath(path), std::nullopt) << row.name;
+  }
 }
 
 TEST(BitmapTest, EncodingRefusesBitmapsWhosePixelsDoNotMatchTheirSize) {

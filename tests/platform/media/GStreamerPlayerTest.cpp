@@ -150,7 +150,7 @@ TEST_F(GStreamerPlayerTest, VideoFramesComeAsRGBAPixels) {
   const auto player =
       playerOf(testsupport::makeMediaFixture(MediaFixture::RedVideo, apphome::temporaryDirectory()));
 
-  ASSERT_TRUE(runMainLoopUntil([&] { return player->currentVideoFrame().has_value(); }, 10));
+  ASSERT_TRUE(runMainLoopUntil([&] { return player->currentVideoFrame() != nullptr; }, 10));
 
   const Bitmap frame = *player->currentVideoFrame();
   EXPECT_EQ(frame.width, 32U);
