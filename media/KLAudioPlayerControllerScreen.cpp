@@ -17,6 +17,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/PresentationFrame.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/TabBarController.h"
@@ -29,8 +30,6 @@ using platform::Rect;
 constexpr const char* layoutName = "KLAudioPlayerController";
 constexpr const char* queueCellIdentifier = "Cell";
 constexpr double flipDuration = 0.5;
-// The size of the form sheet a pad presents the player in.
-constexpr platform::Size formSheetSize{540, 620};
 
 // "185:07": whole minutes, not wrapped at the hour, and seconds.
 std::string timeText(std::int64_t seconds) {
@@ -43,7 +42,7 @@ bool isPad() { return platform::Device::currentDevice().userInterfaceIdiom() == 
 // behind it), then the title line, the times round the scrubber, the position, the buttons
 // and the volume; as large as the screen on a phone, as the form sheet on a pad.
 std::vector<std::shared_ptr<platform::View>> buildLayout(platform::InterfaceLayout::Outlets& outlets) {
-  const platform::Size size = isPad() ? formSheetSize : platform::Screen::mainScreen().bounds().size;
+  const platform::Size size = isPad() ? platform::formSheetSize : platform::Screen::mainScreen().bounds().size;
   const double width = size.width;
   const double side = std::min(width, size.height * 0.55);
   auto root = platform::make<platform::View>(Rect::make(0, 0, width, size.height));
