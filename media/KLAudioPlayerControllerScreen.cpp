@@ -68,22 +68,22 @@ std::vector<std::shared_ptr<platform::View>> buildLayout(platform::InterfaceLayo
   index->setTextAlignment(platform::TextAlignment::Center);
   y += 26;
 
-  const auto button = [&](const char* image, double x) {
+  const auto button = [&](std::shared_ptr<platform::Image> image, double x) {
     auto made = platform::make<platform::Button>(Rect::make(x, y, 44, 44));
-    if (image) made->setImage(platform::Image::imageNamed(image), platform::ControlState::Normal);
+    made->setImage(std::move(image), platform::ControlState::Normal);
     return made;
   };
+  // The transport glyphs take the tint, greyed while their button is disabled.
+  const auto transport = [&](const char* image, double x) {
+    return button(platform::Image::imageNamed(image)->imageWithRenderingMode(platform::Image::RenderingMode::AlwaysTemplate), x);
+  };
   const double step = (width - 44) / 4;
-  auto repeat = button("player-repeat-none", 0);
-  auto previous = button(nullptr, step);
-  previous->setTitle("\u23ee", platform::ControlState::Normal);
-  auto play = button(nullptr, step * 2);
-  play->setTitle("\u25b6", platform::ControlState::Normal);
-  auto pause = button(nullptr, step * 2);
-  pause->setTitle("\u23f8", platform::ControlState::Normal);
-  auto next = button(nullptr, step * 3);
-  next->setTitle("\u23ed", platform::ControlState::Normal);
-  auto shuffle = button("player-shuffle-off", step * 4);
+  auto repeat = button(platform::Image::imageNamed("player-repeat-none"), 0);
+  auto previous = transport("player-previous", step);
+  auto play = transport("player-play", step * 2);
+  auto pause = transport("player-pause", step * 2);
+  auto next = transport("player-next", step * 3);
+  auto shuffle = button(platform::Image::imageNamed("player-shuffle-off"), step * 4);
   y += 56;
   auto volume = platform::make<platform::VolumeView>(Rect::make(20, y, width - 40, 34));
 
