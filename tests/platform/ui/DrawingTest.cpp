@@ -203,7 +203,8 @@ TEST(Drawing, ATemplatePictureTakesItsButtonsTintAndGreysWhileTheButtonIsDisable
                        platform::Image::RenderingMode::AlwaysTemplate),
                    platform::ControlState::Normal);
   const auto tintOfPicture = [&] {
-    for (const auto& command : drawn(*button).commands()) {
+    const Canvas canvas = drawn(*button);
+    for (const auto& command : canvas.commands()) {
       if (const auto* picture = std::get_if<Canvas::Picture>(&command)) return picture->tint;
     }
     return std::optional<Color>{};
