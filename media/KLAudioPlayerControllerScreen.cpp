@@ -17,6 +17,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/PresentationFrame.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/TabBarController.h"
@@ -29,8 +30,6 @@ using platform::Rect;
 constexpr const char* layoutName = "KLAudioPlayerController";
 constexpr const char* queueCellIdentifier = "Cell";
 constexpr double flipDuration = 0.5;
-// The size of the form sheet a pad presents the player in.
-constexpr platform::Size formSheetSize{540, 620};
 
 // "185:07": whole minutes, not wrapped at the hour, and seconds.
 std::string timeText(std::int64_t seconds) {
@@ -43,7 +42,7 @@ bool isPad() { return platform::Device::currentDevice().userInterfaceIdiom() == 
 // behind it), then the title line, the times round the scrubber, the position, the buttons
 // and the volume; as large as the screen on a phone, as the form sheet on a pad.
 std::vector<std::shared_ptr<platform::View>> buildLayout(platform::InterfaceLayout::Outlets& outlets) {
-  const platform::Size size = isPad() ? formSheetSize : platform::Screen::mainScreen().bounds().size;
+  const platform::Size size = isPad() ? platform::formSheetSize : platform::Screen::mainScreen().bounds().size;
   const double width = size.width;
   const double side = std::min(width, size.height * 0.55);
   auto root = platform::make<platform::View>(Rect::make(0, 0, width, size.height));
@@ -69,22 +68,22 @@ std::vector<std::shared_ptr<platform::View>> buildLayout(platform::InterfaceLayo
   index->setTextAlignment(platform::TextAlignment::Center);
   y += 26;
 
-  const auto button = [&](const char* image, double x) {
+  const auto button = [&](std::shared_ptr<platform::Image> image, double x) {
     auto made = platform::make<platform::Button>(Rect::make(x, y, 44, 44));
-    if (image) made->setImage(platform::Image::imageNamed(image), platform::ControlState::Normal);
+    made->setImage(std::move(image), platform::ControlState::Normal);
     return made;
   };
+  // The transport glyphs take the tint, greyed while their button is disabled.
+  const auto transport = [&](const char* image, double x) {
+    return button(platform::Image::imageNamed(image)->imageWithRenderingMode(platform::Image::RenderingMode::AlwaysTemplate), x);
+  };
   const double step = (width - 44) / 4;
-  auto repeat = button("player-repeat-none", 0);
-  auto previous = button(nullptr, step);
-  previous->setTitle("\u23ee", platform::ControlState::Normal);
-  auto play = button(nullptr, step * 2);
-  play->setTitle("\u25b6", platform::ControlState::Normal);
-  auto pause = button(nullptr, step * 2);
-  pause->setTitle("\u23f8", platform::ControlState::Normal);
-  auto next = button(nullptr, step * 3);
-  next->setTitle("\u23ed", platform::ControlState::Normal);
-  auto shuffle = button("player-shuffle-off", step * 4);
+  auto repeat = button(platform::Image::imageNamed("player-repeat-none"), 0);
+  auto previous = transport("player-previous", step);
+  auto play = transport("player-play", step * 2);
+  auto pause = transport("player-pause", step * 2);
+  auto next = transport("player-next", step * 3);
+  auto shuffle = button(platform::Image::imageNamed("player-shuffle-off"), step * 4);
   y += 56;
   auto volume = platform::make<platform::VolumeView>(Rect::make(20, y, width - 40, 34));
 

@@ -444,6 +444,30 @@ def thumb():
 TEMPLATE = (0.0, 0.0, 0.0, 1.0)
 
 
+# The transport buttons, as templates: the player's buttons tint them, grey when disabled.
+
+def skip_glyph(forward):
+    def at(x):
+        return 30 - x if forward else x
+    canvas = Canvas(30, 30)
+    canvas.fill(union(box(min(at(5), at(8)), 8, max(at(5), at(8)), 22, 0.8),
+                      polygon([(at(8), 15), (at(16.5), 8), (at(16.5), 22)]),
+                      polygon([(at(16), 15), (at(24.5), 8), (at(24.5), 22)])), TEMPLATE)
+    return canvas
+
+
+def play_glyph():
+    canvas = Canvas(30, 30)
+    canvas.fill(inset(polygon([(9, 6), (25, 15), (9, 24)]), -0.4), TEMPLATE)
+    return canvas
+
+
+def pause_glyph():
+    canvas = Canvas(30, 30)
+    canvas.fill(union(box(8, 6, 13, 24, 1), box(17, 6, 22, 24, 1)), TEMPLATE)
+    return canvas
+
+
 def back_arrow():
     canvas = Canvas(13, 22)
     canvas.fill(union(capsule(10.5, 2.5, 2.5, 11, 2.6), capsule(2.5, 11, 10.5, 19.5, 2.6)), TEMPLATE)
@@ -598,6 +622,10 @@ def main():
     pictures[IMAGES / "player-repeat-none.png"] = repeat_glyph(PLAYER_GREY)
     pictures[IMAGES / "player-repeat-all.png"] = repeat_glyph(PLAYER_BLUE)
     pictures[IMAGES / "player-repeat-one.png"] = repeat_glyph(PLAYER_BLUE, one=True)
+    pictures[IMAGES / "player-previous.png"] = skip_glyph(forward=False)
+    pictures[IMAGES / "player-next.png"] = skip_glyph(forward=True)
+    pictures[IMAGES / "player-play.png"] = play_glyph()
+    pictures[IMAGES / "player-pause.png"] = pause_glyph()
     pictures[IMAGES / "player_volumeslider_min.png"] = track_piece(4, 4, PLAYER_BLUE)
     pictures[IMAGES / "player_volumeslider_max.png"] = track_piece(4, 4, PLAYER_GREY)
     pictures[IMAGES / "player_progress_min.png"] = track_piece(6, 4, PLAYER_BLUE)

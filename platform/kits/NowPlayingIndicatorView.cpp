@@ -4,6 +4,7 @@
 
 #include "platform/runtime/ThreadRules.h"
 #include "platform/runtime/Timer.h"
+#include "platform/ui/Canvas.h"
 
 namespace platform {
 
@@ -59,6 +60,19 @@ Size NowPlayingIndicatorView::sizeThatFits() {
 }
 
 void NowPlayingIndicatorView::sizeToFit() { setFrame(Rect{frame().origin, sizeThatFits()}); }
+
+void NowPlayingIndicatorView::draw(Canvas& canvas) const {
+  View::draw(canvas);
+  // The timer moves the bars between frames.
+  if (state_ == NowPlayingIndicatorState::Playing) canvas.requestNextFrame();
+  const double full = bounds().height();
+  for (std::size_t bar = 0; bar < barCount; ++bar) {
+    const double barHeight = full * levels_[bar];
+    if (barHeight <= 0) continue;
+    canvas.fill(Rect::make(static_cast<double>(bar) * (barWidth + barGap), full - barHeight, barWidth, barHeight),
+                tintColor());
+  }
+}
 
 std::string NowPlayingIndicatorView::stateDescription() const {
   switch (state_) {

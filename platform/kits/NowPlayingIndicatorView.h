@@ -34,6 +34,9 @@ class NowPlayingIndicatorView : public View {
   // Keeps the origin and takes sizeThatFits().
   void sizeToFit();
 
+  // The bars in the tint, standing on the bottom edge at their levels.
+  void draw(Canvas& canvas) const override;
+
  protected:
   // [ stopped| playing| paused]
   [[nodiscard]] std::string stateDescription() const override;

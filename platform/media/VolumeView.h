@@ -25,7 +25,8 @@ inline constexpr const char* outputVolumeDidChangeNotification = "OutputVolumeDi
 class VolumeView : public View {
  public:
   static constexpr const char* routeName = "Speaker";
-  static constexpr double routeButtonWidth = 30;
+  // Room for the name in the button's font.
+  static constexpr double routeButtonWidth = 72;
 
   using View::View;
 

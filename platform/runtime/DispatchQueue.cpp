@@ -71,6 +71,11 @@ class GlobalQueue final : public DispatchQueue {
     if (surplus) pool_.changed.notify_all();
   }
 
+  bool waitUntilIdle(TimeInterval timeout) {
+    std::unique_lock lock(pool_.mutex);
+    return pool_.idle.wait_until(lock, runtime_detail::realTimeDeadline(timeout), [this] { return isIdle(); });
+  }
+
  private:
   // Under the lock. Counts the thread it asks for as started.
   [[nodiscard]] bool needsAnotherThread() {
@@ -80,6 +85,7 @@ class GlobalQueue final : public DispatchQueue {
   }
   [[nodiscard]] unsigned workingThreads() const { return pool_.threads - pool_.waitingThreads; }
   [[nodiscard]] bool isSurplus() const { return workingThreads() > width_; }
+  [[nodiscard]] bool isIdle() const { return pool_.tasks.empty() && pool_.runningTasks == 0; }
 
   void startWorker() {
     std::thread([this] { work(); }).detach();
@@ -101,17 +107,22 @@ class GlobalQueue final : public DispatchQueue {
       }
       auto task = std::move(pool_.tasks.front());
       pool_.tasks.pop_front();
+      ++pool_.runningTasks;
       lock.unlock();
       task();
       task = nullptr;
       lock.lock();
+      --pool_.runningTasks;
+      if (isIdle()) pool_.idle.notify_all();
     }
   }
 
   struct Pool {
     std::mutex mutex;
     std::condition_variable changed;  // a task arrived, or a wait ended
+    std::condition_variable idle;     // the last task ran, none waiting
     std::deque<std::function<void()>> tasks;
+    unsigned runningTasks = 0;    // taken from `tasks` and not finished
     unsigned threads = 0;         // started and not ended
     unsigned idleThreads = 0;     // waiting for a task
     unsigned waitingThreads = 0;  // inside sync()
@@ -265,6 +276,8 @@ DispatchQueue& DispatchQueue::global() { return globalQueue(); }
 std::shared_ptr<DispatchQueue> DispatchQueue::makeSerial(std::string label) {
   return std::make_shared<SerialQueue>(std::move(label));
 }
+
+bool DispatchQueue::finishGlobalTasks(TimeInterval timeout) { return globalQueue().waitUntilIdle(timeout); }
 
 DispatchQueue* DispatchQueue::current() {
   if (currentQueue) return currentQueue;

@@ -22,6 +22,11 @@ class DispatchQueue {
   [[nodiscard]] static std::shared_ptr<DispatchQueue> makeSerial(std::string label);
   // The queue running the calling code, or null on a thread no queue owns.
   [[nodiscard]] static DispatchQueue* current();
+  // Waits until the global queue has run every task it holds, those its tasks add on the
+  // way included, or until `timeout` seconds of real time have passed; whether it got
+  // there. For the end of main, off the global queue: a task still running while the
+  // process destroys its static objects would use what is gone.
+  [[nodiscard]] static bool finishGlobalTasks(TimeInterval timeout);
 
   virtual ~DispatchQueue() = default;
 

@@ -27,7 +27,6 @@ constexpr double fieldHeight = 28;
 // Between the cards of an action sheet, and around them.
 constexpr double sheetGap = 8;
 constexpr double cardRadius = 13;
-constexpr Color dimming{0, 0, 0, 0.4};
 constexpr Color cardColor{0.98, 0.98, 0.98, 1};
 
 }  // namespace
@@ -48,7 +47,7 @@ class AlertView : public View {
   }
 
   void draw(Canvas& canvas) const override {
-    if (dims_) canvas.fill(bounds(), dimming);
+    if (dims_) canvas.fill(bounds(), palette::dimming);
     for (const Rect& card : cards) canvas.fill(card, cardColor, cardRadius);
     for (const auto& [from, to] : separators) canvas.line(from, to, palette::separator, 0.5);
   }

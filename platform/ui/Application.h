@@ -126,7 +126,8 @@ class Application {
 // thread inherits the mask), has a thread of its own wait for them and ask the main queue to
 // terminate(), calls `makeDelegate` (so threads it starts inherit the mask too), launches the
 // application with the delegate it returns, then runs the main run loop until terminate().
-// Returns 0.
+// Before it returns 0 the global queue finishes its tasks (for at most a few seconds), so
+// that none is left using the objects the process destroys as it exits.
 int applicationMain(int argc, char** argv, std::function<std::shared_ptr<ApplicationDelegate>()> makeDelegate);
 
 }  // namespace platform

@@ -14,6 +14,10 @@ namespace {
 
 pthread_t waitingThread;
 
+// The longest the end of the process waits for the global queue's work (a cover still being
+// written, say); only a hung task takes that long.
+constexpr TimeInterval exitGrace = 10;
+
 // Libraries may start threads before main (the web engine does), which never blocked the
 // signals: one delivered there is passed on to the waiting thread.
 void passToWaitingThread(int signal) { pthread_kill(waitingThread, signal); }
@@ -51,6 +55,7 @@ int applicationMain(int /*argc*/, char** /*argv*/,
   terminateOnInterruption();
   Application::sharedApplication().launch(makeDelegate ? makeDelegate() : nullptr);
   RunLoop::main().run();
+  if (!DispatchQueue::finishGlobalTasks(exitGrace)) log("leaving with work of the global queue unfinished");
   return 0;
 }
 

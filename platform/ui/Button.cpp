@@ -116,7 +116,10 @@ void Button::draw(Canvas& canvas) const {
   if (!image) return;
   const bool fades = adjustsImageWhenHighlighted_ && isHighlighted();
   if (fades) canvas.beginOpacity(0.4);
-  canvas.image(image, imageRect(), image->tintFor(*this));
+  auto tint = image->tintFor(*this);
+  // A template picture greys with its disabled button, as a title does.
+  if (tint && state() == ControlState::Disabled) tint = palette::inactive;
+  canvas.image(image, imageRect(), tint);
   if (fades) canvas.end();
 }
 

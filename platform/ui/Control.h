@@ -43,9 +43,10 @@ class Control : public View {
  protected:
   // [ disabled][ highlighted]
   [[nodiscard]] std::string stateDescription() const override;
+  // Whether the touch is over the control now.
+  [[nodiscard]] bool isUnder(const Touch& touch) const;
 
  private:
-  [[nodiscard]] bool isUnder(const Touch& touch) const;
 
   std::vector<std::pair<ControlEvent, std::function<void()>>> actions_;
   bool enabled_ = true;

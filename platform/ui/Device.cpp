@@ -25,9 +25,9 @@ void Device::rotateToOrientation(DeviceOrientation orientation) {
   requireMainThread();
   if (orientation_.exchange(orientation) == orientation) return;
   if (const auto window = Application::sharedApplication().keyWindow()) {
+    // Its layout pass places the root screen's view and every view presented over it.
     window->setFrame(Screen::mainScreen().bounds());
-    // The root screen's view and every view presented over it cover the whole window.
-    for (const auto& view : window->subviews()) view->setFrame(window->bounds());
+    window->layoutIfNeeded();
   }
   if (generating_.load()) NotificationCenter::defaultCenter().post(orientationDidChangeNotification, this);
 }

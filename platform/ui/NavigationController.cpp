@@ -69,6 +69,11 @@ std::shared_ptr<ViewController> NavigationController::visibleViewController() co
   return topViewController();
 }
 
+ModalPresentationStyle NavigationController::modalPresentationStyle() const {
+  return viewControllers_.empty() ? ViewController::modalPresentationStyle()
+                                  : viewControllers_.front()->modalPresentationStyle();
+}
+
 bool NavigationController::isToolbarHidden() const { return toolbar_->isHidden(); }
 
 void NavigationController::setToolbarHidden(bool hidden, bool /*animated*/) {

@@ -51,6 +51,9 @@ class NavigationController : public ViewController {
   [[nodiscard]] std::shared_ptr<ViewController> topViewController() const;
   // What is presented, if anything is; else the top controller.
   [[nodiscard]] std::shared_ptr<ViewController> visibleViewController() const;
+  // Presented as its root asks to be: a stack made round one screen to present it shows
+  // where that screen would.
+  [[nodiscard]] ModalPresentationStyle modalPresentationStyle() const override;
   [[nodiscard]] std::shared_ptr<NavigationBar> navigationBar() const { return navigationBar_; }
   [[nodiscard]] std::shared_ptr<Toolbar> toolbar() const { return toolbar_; }
   // Hidden until shown.

@@ -21,5 +21,7 @@ inline constexpr Color separator{0.78, 0.78, 0.8, 1};
 inline constexpr Color rowSelection{0.85, 0.85, 0.85, 1};
 // Behind the grouped tables' sections.
 inline constexpr Color groupedBackground{0.94, 0.94, 0.96, 1};
+// Over what an alert or a form sheet covers.
+inline constexpr Color dimming{0, 0, 0, 0.4};
 
 }  // namespace platform::palette

@@ -11,7 +11,9 @@ class Image;
 // A value between a minimum and a maximum that a person sets by dragging a thumb along a
 // track. The value is kept within the range (a new range moves it in). A drag sends
 // touch-down, value-changed at every move, then touch-up inside or outside as the finger
-// leaves the slider. Made with make<Slider>(frame). Main thread only.
+// leaves the slider. Drawn as the track, the minimum side's picture left of the thumb and
+// the maximum side's right of it, with the thumb over them at the value. Made with
+// make<Slider>(frame). Main thread only.
 class Slider : public Control {
  public:
   using Control::Control;
@@ -42,12 +44,25 @@ class Slider : public Control {
   void releaseThumb(Release where);
   [[nodiscard]] bool isTracking() const { return tracking_; }
 
+  // Where the thumb is drawn, in the slider's coordinates.
+  [[nodiscard]] Rect thumbRect() const;
+
+  void draw(Canvas& canvas) const override;
+  // A touch anywhere on the slider takes the thumb, which then follows the finger across.
+  void touchesBegan(const Touch& touch) override;
+  void touchesMoved(const Touch& touch) override;
+  void touchesEnded(const Touch& touch) override;
+  void touchesCancelled(const Touch& touch) override;
+
  protected:
   // [ value=V of A...B]
   [[nodiscard]] std::string stateDescription() const override;
 
  private:
   [[nodiscard]] float clamped(float value) const;
+  [[nodiscard]] Size thumbSize() const;
+  // The value under a point of the window, by the thumb's centre.
+  [[nodiscard]] float valueAt(Point locationInWindow) const;
 
   float value_ = 0;
   float minimum_ = 0;

@@ -11,7 +11,9 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/Palette.h"
 #include "platform/ui/PopoverPresentationController.h"
+#include "platform/ui/PresentationFrame.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TabBarItem.h"
@@ -274,9 +276,13 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
   context.presented_ = controller;
   controller->presenting_ = context.weak_from_this();
   ui_detail::transitionAppearance(appearanceOf(window.get()), context.shared_from_this(), controller, animated, [&] {
-    const auto view = controller->view();
-    view->setFrame(controller->presentationFrameIn(*window));
-    window->addSubview(view);
+    if (ui_detail::dimsAroundPresentedView(controller->modalPresentationStyle())) {
+      controller->dimmingView_ = make<View>(window->bounds());
+      controller->dimmingView_->setBackgroundColor(palette::dimming);
+      window->addSubview(controller->dimmingView_);
+    }
+    window->addSubview(controller->view());
+    controller->placePresentedView();
   });
   window->layoutIfNeeded();
   if (animated) {
@@ -294,7 +300,10 @@ PopoverPresentationController& ViewController::popoverPresentation() {
 Rect ViewController::presentationFrameIn(const View& window) const {
   const Rect bounds = window.bounds();
   const auto source = presentationPopover_ ? presentationPopover_->sourceRectInWindow() : std::nullopt;
-  if (!source) return bounds;
+  if (!source) {
+    const auto presenter = presenting_.lock();
+    return presenter ? ui_detail::presentedFrame(modalPresentationStyle(), *presenter, bounds) : bounds;
+  }
   constexpr double margin = 10;
   const double width = std::min(popoverContentSize.width, bounds.width() - 2 * margin);
   const double height = std::min(popoverContentSize.height, bounds.height() - 2 * margin);
@@ -326,17 +335,24 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
   const auto window = context.view_ ? context.view_->window() : nullptr;
   // What shows now, for the uncovered screen to show leaving.
   Canvas outgoing;
-  const bool sinks = animated && window && presentedStack.back()->view_;
-  if (sinks) presentedStack.back()->view_->drawHierarchy(outgoing);
+  const auto& front = presentedStack.back();
+  const bool sinks = animated && window && front->view_ && context.view_;
+  if (sinks) {
+    // Where it shows over the context's view, a sheet being smaller.
+    outgoing.setOrigin(front->view_->convertPointToView(Point{}, context.view_.get()));
+    front->view_->drawHierarchy(outgoing);
+  }
   // Only the front one is seen leaving; those under it disappeared when it covered them.
   ui_detail::transitionAppearance(appearanceOf(window.get()), presentedStack.back(), context.shared_from_this(),
                                   animated, [&] {
                                     for (const auto& presented : presentedStack) {
                                       if (presented->view_) presented->view_->removeFromSuperview();
+                                      if (presented->dimmingView_) presented->dimmingView_->removeFromSuperview();
+                                      presented->dimmingView_.reset();
                                     }
                                   });
   if (sinks) {
-    const bool fades = presentedStack.back()->modalTransitionStyle_ == ModalTransitionStyle::CrossDissolve;
+    const bool fades = front->modalTransitionStyle_ == ModalTransitionStyle::CrossDissolve;
     context.view_->beginTransition(fades ? TransitionStyle::FadeOut : TransitionStyle::UncoverToBottom,
                                    std::move(outgoing));
   }
@@ -346,6 +362,14 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
     presented->presenting_.reset();
   }
   postCompletion(std::move(completion));
+}
+
+void ViewController::placePresentedView() {
+  const auto presenter = presenting_.lock();
+  const auto window = view_ ? view_->window() : nullptr;
+  if (!presenter || !window) return;
+  view_->setFrame(presentationFrameIn(*window));
+  if (dimmingView_) dimmingView_->setFrame(window->bounds());
 }
 
 std::shared_ptr<ViewController> ViewController::presentedViewController() const {

@@ -107,7 +107,9 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   void setModalTransitionStyle(ModalTransitionStyle style);
 
   // Covers the window with `controller`'s view, on top of everything in it (animated, as its
-  // modal transition style shows it); this side disappears and the presented side appears. `completion` is posted to the main queue,
+  // modal transition style shows it), where its presentation style puts it: the window, a
+  // pad's form sheet over the dimmed window, or this presentation context's own area; this
+  // side disappears and the presented side appears. `completion` is posted to the main queue,
   // never run inline. Refused (logged, no completion) when the presentation context is not
   // in a window or already presents, or when `controller` has a parent, a presenter or a
   // presented controller of its own.
@@ -128,8 +130,8 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   [[nodiscard]] PopoverPresentationController& popoverPresentation();
   [[nodiscard]] bool isPresentedAsPopover() const { return presentationPopover_ != nullptr; }
   static constexpr Size popoverContentSize{320, 480};
-  // Where this controller's view goes when presented in `window`: the whole window, or a
-  // popover's card.
+  // Where this controller's view goes when presented in `window`: a popover's card, else
+  // where its presentation style puts it.
   [[nodiscard]] Rect presentationFrameIn(const View& window) const;
 
   // The dynamic class name without namespaces: "ViewController", "KLBrowserController".
@@ -144,7 +146,8 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   void removeChildViewControllersExcept(const std::vector<std::shared_ptr<ViewController>>& kept);
 
  private:
-  friend class View;  // runs layoutChildViews()
+  friend class View;    // runs layoutChildViews()
+  friend class Window;  // places presented views
 
   enum class AppearanceState { Disappeared, Appearing, Appeared, Disappearing };
 
@@ -158,6 +161,9 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   // The children whose views are inside this controller's view.
   [[nodiscard]] std::vector<std::shared_ptr<ViewController>> showingChildren() const;
   void updateEditButtonItem();
+  // Puts this presented controller's view, and the dimming around it, where its presentation
+  // style says in its window; nothing when not presented in a window.
+  void placePresentedView();
   // The outermost controller of this one's containment tree.
   [[nodiscard]] ViewController& presentationContext() const;
   // Whether `controller` is this one or one of its descendants.
@@ -176,6 +182,8 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   std::vector<std::shared_ptr<ViewController>> children_;
   std::shared_ptr<ViewController> presented_;
   std::weak_ptr<ViewController> presenting_;
+  // Behind a form sheet, dimming the window while it is presented.
+  std::shared_ptr<View> dimmingView_;
   AppearanceState appearanceState_ = AppearanceState::Disappeared;
   bool appearanceAnimated_ = false;
   ModalTransitionStyle modalTransitionStyle_ = ModalTransitionStyle::CoverVertical;

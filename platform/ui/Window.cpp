@@ -70,10 +70,14 @@ void Window::setHidden(bool hidden) {
 
 void Window::layoutSubviews() {
   // A new size (a rotation, a resized desktop window) reaches the screens shown.
-  for (auto controller = rootViewController_; controller; controller = controller->presentedViewController()) {
-    if (controller->isViewLoaded() && controller->view()->superview().get() == this) {
-      controller->view()->setFrame(controller->presentationFrameIn(*this));
-    }
+  if (!rootViewController_) return;
+  if (rootViewController_->isViewLoaded() && rootViewController_->view()->superview().get() == this) {
+    rootViewController_->view()->setFrame(bounds());
+  }
+  // Then what is presented over it, in front of what presented it.
+  for (auto controller = rootViewController_->presentedViewController(); controller;
+       controller = controller->presentedViewController()) {
+    controller->placePresentedView();
   }
 }
 

@@ -16,7 +16,10 @@
 #include "platform/media/Bitmap.h"
 #include "platform/storage/ByteCountFormatter.h"
 #include "platform/storage/FileManager.h"
+#include "platform/runtime/DispatchQueue.h"
 #include "platform/store/ObjectStore.h"
+#include "platform/ui/Application.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/fixtures/FileTree.h"
 #include "tests/support/fixtures/MediaFixtures.h"
@@ -391,6 +394,37 @@ TEST_F(KLFileManagerTest, ACoverThatArrivesAfterItsRecordWasDeletedWritesNothing
   ASSERT_TRUE(kept);
   ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return kept->audioArtworkRelativePath() != ""; }));
   EXPECT_FALSE(fs::exists(KLHelper::artworkDirectory() + "/" + deletedKey + ".png"));
+}
+
+// An app that stores a record of the tagged track as it launches and quits at once, while the
+// cover is still being read; it leaves through the end of main, as the program does.
+class StoreTrackAndQuit : public platform::ApplicationDelegate {
+ public:
+  bool didFinishLaunchingWithOptions(platform::Application&, const platform::Dictionary&) override {
+    const auto record = KLFileManager::sharedInstance().createFileAtPath(KLHelper::downloadsDirectory() + "/tagged.mp3");
+    std::printf("%s\n", record ? record->uniqueKey().value_or("").c_str() : "none");
+    std::fflush(stdout);
+    platform::DispatchQueue::main().async([] { platform::Application::sharedApplication().terminate(); });
+    return true;
+  }
+};
+
+VEXMO_CHILD_STEP(StoreTrackAndQuit) {
+  std::exit(platform::applicationMain(0, nullptr, [] { return std::make_shared<StoreTrackAndQuit>(); }));
+}
+
+TEST_F(KLFileManagerTest, AnAppQuittingWhileACoverIsWrittenExitsCleanlyWithTheCoverStored) {
+  (void)testsupport::makeMediaFixture(testsupport::MediaFixture::TaggedMP3, downloads);
+
+  const auto quit = testsupport::runChildStep("StoreTrackAndQuit");
+
+  EXPECT_EQ(quit.exitStatus, 0);
+  ASSERT_EQ(quit.output.size(), 37u) << quit.output;
+  const std::string key = quit.output.substr(0, 36);
+  const auto record = store->objectForPrimaryKey<KLFile>(key);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->audioArtworkRelativePath(), key + ".png");
+  EXPECT_TRUE(fs::is_regular_file(KLHelper::artworkDirectory() + "/" + key + ".png"));
 }
 
 TEST_F(KLFileManagerTest, RemovingACoverLeavesTheOtherCoversAndTheFolder) {

@@ -11,6 +11,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/Window.h"
 #include "tests/media/PlaylistsTab.h"
 
 namespace playliststest {
@@ -250,6 +251,8 @@ TEST_F(KLAudioPlayerScreenTest, RemoteCommandsReachThePlayerOnlyOnceItsScreenHas
 struct PresentationCase {
   platform::UserInterfaceIdiom idiom;
   platform::ModalPresentationStyle style;
+  platform::Rect frame;  // of the player's screen below its navigation bar, in the window
+  bool dimmed;           // the tabs around it
 };
 
 class KLAudioPlayerPresentationTest : public KLAudioPlayerScreenTest,
@@ -263,15 +266,30 @@ class KLAudioPlayerPresentationTest : public KLAudioPlayerScreenTest,
 
 TEST_P(KLAudioPlayerPresentationTest, AFormSheetOnAPadTheCurrentContextOnAPhone) {
   playFromPlaylist(threeTracks(), 0);
-  EXPECT_EQ(player().modalPresentationStyle(), GetParam().style);
 
+  EXPECT_EQ(player().modalPresentationStyle(), GetParam().style);
+  const auto view = player().view();
+  const auto frame = view->convertRectToView(view->bounds(), nullptr);
+  EXPECT_EQ(frame, GetParam().frame) << platform::describe(frame);
+  const auto window = tabs->view()->window();
+  const auto& windowViews = window->subviews();
+  ASSERT_GE(windowViews.size(), 2U);
+  EXPECT_EQ(windowViews.back(), presentedNavigation(*tabs).view());
+  EXPECT_EQ(windowViews[windowViews.size() - 2] != tabs->view(), GetParam().dimmed);
+
+  presentedNavigation(*tabs).dismissViewControllerAnimated(false);
+  EXPECT_EQ(window->subviews(), std::vector{tabs->view()}) << "the dimming goes with the sheet";
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, KLAudioPlayerPresentationTest,
-                         testing::Values(PresentationCase{platform::UserInterfaceIdiom::Phone,
-                                                          platform::ModalPresentationStyle::CurrentContext},
-                                         PresentationCase{platform::UserInterfaceIdiom::Pad,
-                                                          platform::ModalPresentationStyle::FormSheet}));
+// Below the 44 points of the navigation bar: the phone's whole screen (375 × 667), the pad's
+// sheet of 540 × 620 centred in its screen of 768 × 1024.
+INSTANTIATE_TEST_SUITE_P(
+    Devices, KLAudioPlayerPresentationTest,
+    testing::Values(PresentationCase{platform::UserInterfaceIdiom::Phone, platform::ModalPresentationStyle::CurrentContext,
+                                     platform::Rect::make(0, 44, 375, 623), false},
+                    PresentationCase{platform::UserInterfaceIdiom::Pad, platform::ModalPresentationStyle::FormSheet,
+                                     platform::Rect::make(114, 246, 540, 576), true}),
+    [](const auto& info) { return info.param.idiom == platform::UserInterfaceIdiom::Pad ? "Pad" : "Phone"; });
 
 }  // namespace
 }  // namespace playliststest

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/ThreadRules.h"
 #include "tests/support/ChildProcess.h"
 
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
 
   testing::InitGoogleTest(&argc, argv);
   const int status = RUN_ALL_TESTS();
+  // As the app's main does: the tests' background work ends before the statics it uses.
+  (void)platform::DispatchQueue::finishGlobalTasks(30);
 
   std::error_code ignored;
   std::filesystem::remove_all(home, ignored);

@@ -8,7 +8,9 @@
 #include <variant>
 #include <vector>
 
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -193,6 +195,24 @@ TEST(Drawing, ALabelThatAdjustsItsFontShrinksOnlyATextTooWideForIt) {
       EXPECT_EQ(size, font.pointSize) << text << (adjusts ? ", adjusting" : "");
     }
   }
+}
+
+TEST(Drawing, ATemplatePictureTakesItsButtonsTintAndGreysWhileTheButtonIsDisabled) {
+  auto button = platform::make<platform::Button>(Rect::make(0, 0, 44, 44));
+  button->setImage(platform::Image::imageNamed("player-play")->imageWithRenderingMode(
+                       platform::Image::RenderingMode::AlwaysTemplate),
+                   platform::ControlState::Normal);
+  const auto tintOfPicture = [&] {
+    const Canvas canvas = drawn(*button);
+    for (const auto& command : canvas.commands()) {
+      if (const auto* picture = std::get_if<Canvas::Picture>(&command)) return picture->tint;
+    }
+    return std::optional<Color>{};
+  };
+
+  EXPECT_EQ(tintOfPicture(), button->tintColor());
+  button->setEnabled(false);
+  EXPECT_EQ(tintOfPicture(), platform::palette::inactive);
 }
 
 }  // namespace

@@ -1,0 +1,136 @@
+// The Playlists tab and the audio player in the real program's window on the test's own X
+// server, playing through GStreamer: a playlist of a track with a red cover and one without,
+// opened and played as a person would (xdotool), checked on screenshots kept in the build
+// folder.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/KLHelper.h"
+#include "files/KLFile.h"
+#include "files/KLFileManager.h"
+#include "media/KLPlaylist.h"
+#include "platform/base/UUID.h"
+#include "platform/store/ObjectStore.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/MainLoop.h"
+#include "tests/support/OfflineConfiguration.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/VirtualDisplay.h"
+#include "tests/support/fixtures/MediaFixtures.h"
+
+namespace {
+
+using platform::Point;
+using platform::Rect;
+using testsupport::Pixel;
+using testsupport::inkPixelsIn;
+using testsupport::pixelAt;
+
+// Where things are on a phone's screen (375×667): the navigation bar's 44 points at the top,
+// the tab bar's 49 at the bottom, rows of 50 whose pictures sit at x 5 and texts at x 64.
+constexpr Point playlistsTab{262, 643};
+constexpr Point firstRow{200, 69};
+constexpr Rect firstRowPicture = Rect::make(10, 50, 36, 36);
+constexpr Rect firstRowTexts = Rect::make(64, 48, 200, 42);
+constexpr Rect secondRowTexts = Rect::make(64, 98, 200, 42);
+// The player below its navigation bar: the middle of the artwork square (clear of the queue's
+// row pictures), the title line under it, the queue button at the bar's right.
+constexpr Rect artwork = Rect::make(100, 120, 200, 200);
+constexpr Rect titleLine = Rect::make(10, 419, 355, 21);
+constexpr Point queueButton{352, 22};
+constexpr Rect queueButtonPicture = Rect::make(344, 14, 16, 16);
+constexpr Rect firstQueueRowTexts = Rect::make(68, 48, 250, 42);
+constexpr Rect secondQueueRowTexts = Rect::make(68, 98, 250, 42);
+
+bool isRed(const Pixel& pixel) { return pixel.red > 200 && pixel.green < 60 && pixel.blue < 60; }
+
+// How many pixels of `area` are red.
+int redPixelsIn(const platform::Bitmap& shot, Rect area) {
+  int red = 0;
+  for (double y = area.origin.y; y < area.origin.y + area.height(); ++y) {
+    for (double x = area.origin.x; x < area.origin.x + area.width(); ++x) red += isRed(pixelAt(shot, Point{x, y}));
+  }
+  return red;
+}
+
+class PlayerWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(display.isRunning());
+    testsupport::keepConfigurationServiceOnLoopback();
+    setenv("VEXMO_PLAYBACK_ENGINE", "gstreamer", 1);
+  }
+
+  // "Red Song", a minute long with a red cover, then a short tone without one, in the
+  // playlist "Road Trip"; the cover written before the program starts.
+  void storeRoadTrip() {
+    const std::string downloads = KLHelper::downloadsDirectory();
+    auto& files = KLFileManager::sharedInstance();
+    const auto red = files.createFileAtPath(testsupport::makeMediaFixture(testsupport::MediaFixture::LongTaggedMP3, downloads));
+    const auto tone = files.createFileAtPath(testsupport::makeMediaFixture(testsupport::MediaFixture::ToneMP3, downloads));
+    ASSERT_TRUE(red && tone);
+    ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return red->audioArtworkRelativePath() != ""; }, 20));
+    const auto store = platform::ObjectStore::defaultStore();
+    auto playlist = std::make_shared<KLPlaylist>();
+    playlist->setUniqueKey(platform::UUID().UUIDString());
+    playlist->setTitle("Road Trip");
+    ASSERT_TRUE(store->write([&] {
+      red->setAudioTitle("Red Song");
+      ASSERT_TRUE(store->add(playlist));
+      auto tracks = playlist->files();
+      tracks.addObject(red);
+      tracks.addObject(tone);
+    }));
+  }
+
+  void click(Point point) {
+    const auto x = platform::describe(point.x);
+    const auto y = platform::describe(point.y);
+    ASSERT_EQ(testsupport::runTool("xdotool", {"mousemove", "--window", windowId, x, y, "click", "1"}).exitStatus, 0);
+  }
+  [[nodiscard]] bool screenShows(const std::string& step, const std::function<bool(const platform::Bitmap&)>& check) {
+    return testsupport::screenShows(windowId, "player-" + step, check, 60);
+  }
+
+  testsupport::VirtualDisplay display;
+  std::string windowId;
+};
+
+TEST_F(PlayerWindow, PlaysATrackWithItsCoverFlipsToTheQueueAndListsThePlaylist) {
+  storeRoadTrip();
+  testsupport::RunningProgram program(VEXMO_PROGRAM, {"--device", "phone"});
+  ASSERT_TRUE(program.isRunning() &&
+              testsupport::runMainLoopUntil([&] { return windowId = testsupport::findWindow("Vexmo"), !windowId.empty(); }, 60))
+      << program.output();
+  ASSERT_TRUE(screenShows("1-launched", [](const auto& shot) { return inkPixelsIn(shot, Rect::make(150, 652, 75, 13)) > 10; }));
+
+  click(playlistsTab);
+  ASSERT_TRUE(screenShows("2-playlists-tab", [](const auto& shot) {
+    return redPixelsIn(shot, firstRowPicture) > 600 && inkPixelsIn(shot, firstRowTexts) > 40;
+  })) << "the playlist's row: the first track's cover, its title and \"2 Tracks\"";
+
+  click(firstRow);
+  ASSERT_TRUE(screenShows("3-playlist", [](const auto& shot) { return inkPixelsIn(shot, secondRowTexts) > 40; }))
+      << "the playlist's two tracks";
+  click(firstRow);
+  ASSERT_TRUE(screenShows("4-playing", [](const auto& shot) {
+    return redPixelsIn(shot, artwork) > 200 * 200 * 9 / 10 && inkPixelsIn(shot, titleLine) > 40;
+  })) << "the cover filling the artwork, the title line under it";
+
+  click(queueButton);
+  ASSERT_TRUE(screenShows("5-queue", [](const auto& shot) {
+    return redPixelsIn(shot, artwork) == 0 && redPixelsIn(shot, queueButtonPicture) > 100 &&
+           inkPixelsIn(shot, firstQueueRowTexts) > 40 && inkPixelsIn(shot, secondQueueRowTexts) > 40;
+  })) << "the queue's rows in place of the artwork, which the button now shows";
+
+  program.sendSignal(SIGTERM);
+  EXPECT_EQ(program.wait(), 0) << program.output();
+}
+
+}  // namespace
