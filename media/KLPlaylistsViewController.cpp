@@ -74,6 +74,8 @@ void KLPlaylistsViewController::viewDidLoad() {
   inset.top += banner;
   inset.bottom = banner;
   table->setContentInset(inset);
+  // The table starts at rest at its top, so the room above the first row shows.
+  table->setContentOffset({0, -inset.top});
 }
 
 void KLPlaylistsViewController::viewDidAppear(bool animated) {

@@ -32,21 +32,23 @@ using testsupport::Pixel;
 using testsupport::inkPixelsIn;
 using testsupport::pixelAt;
 
-// Where things are on a phone's screen (375×667): the navigation bar's 44 points at the top,
-// the tab bar's 49 at the bottom, rows of 50 whose pictures sit at x 5 and texts at x 64.
+// Where things are on a phone's screen (375×667): the status bar's 20 points and the navigation
+// bar's 44 at the top, the tab bar's 49 at the bottom, rows of 50 whose pictures sit at x 5 and
+// texts at x 64. The playlists list keeps the banner's 50 points above its first row.
 constexpr Point playlistsTab{262, 643};
-constexpr Point firstRow{200, 69};
-constexpr Rect firstRowPicture = Rect::make(10, 50, 36, 36);
-constexpr Rect firstRowTexts = Rect::make(64, 48, 200, 42);
-constexpr Rect secondRowTexts = Rect::make(64, 98, 200, 42);
+constexpr Point firstPlaylistRow{200, 139};
+constexpr Rect firstPlaylistRowPicture = Rect::make(10, 120, 36, 36);
+constexpr Rect firstPlaylistRowTexts = Rect::make(64, 118, 200, 42);
+constexpr Point firstRow{200, 89};
+constexpr Rect secondRowTexts = Rect::make(64, 118, 200, 42);
 // The player below its navigation bar: the middle of the artwork square (clear of the queue's
 // row pictures), the title line under it, the queue button at the bar's right.
-constexpr Rect artwork = Rect::make(100, 120, 200, 200);
-constexpr Rect titleLine = Rect::make(10, 419, 355, 21);
-constexpr Point queueButton{352, 22};
-constexpr Rect queueButtonPicture = Rect::make(344, 14, 16, 16);
-constexpr Rect firstQueueRowTexts = Rect::make(68, 48, 250, 42);
-constexpr Rect secondQueueRowTexts = Rect::make(68, 98, 250, 42);
+constexpr Rect artwork = Rect::make(100, 140, 200, 200);
+constexpr Rect titleLine = Rect::make(10, 439, 355, 21);
+constexpr Point queueButton{352, 42};
+constexpr Rect queueButtonPicture = Rect::make(344, 34, 16, 16);
+constexpr Rect firstQueueRowTexts = Rect::make(68, 68, 250, 42);
+constexpr Rect secondQueueRowTexts = Rect::make(68, 118, 250, 42);
 
 bool isRed(const Pixel& pixel) { return pixel.red > 200 && pixel.green < 60 && pixel.blue < 60; }
 
@@ -112,10 +114,10 @@ TEST_F(PlayerWindow, PlaysATrackWithItsCoverFlipsToTheQueueAndListsThePlaylist) 
 
   click(playlistsTab);
   ASSERT_TRUE(screenShows("2-playlists-tab", [](const auto& shot) {
-    return redPixelsIn(shot, firstRowPicture) > 600 && inkPixelsIn(shot, firstRowTexts) > 40;
-  })) << "the playlist's row: the first track's cover, its title and \"2 Tracks\"";
+    return redPixelsIn(shot, firstPlaylistRowPicture) > 600 && inkPixelsIn(shot, firstPlaylistRowTexts) > 40;
+  })) << "the playlist's row, below the banner's room: the first track's cover, its title and \"2 Tracks\"";
 
-  click(firstRow);
+  click(firstPlaylistRow);
   ASSERT_TRUE(screenShows("3-playlist", [](const auto& shot) { return inkPixelsIn(shot, secondRowTexts) > 40; }))
       << "the playlist's two tracks";
   click(firstRow);

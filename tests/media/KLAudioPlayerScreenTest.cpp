@@ -281,12 +281,13 @@ TEST_P(KLAudioPlayerPresentationTest, AFormSheetOnAPadTheCurrentContextOnAPhone)
   EXPECT_EQ(window->subviews(), std::vector{tabs->view()}) << "the dimming goes with the sheet";
 }
 
-// Below the 44 points of the navigation bar: the phone's whole screen (375 × 667), the pad's
+// Below the 44 points of the navigation bar: the phone's whole screen (375 × 667) under its
+// status bar of 20, the pad's
 // sheet of 540 × 620 centred in its screen of 768 × 1024.
 INSTANTIATE_TEST_SUITE_P(
     Devices, KLAudioPlayerPresentationTest,
     testing::Values(PresentationCase{platform::UserInterfaceIdiom::Phone, platform::ModalPresentationStyle::CurrentContext,
-                                     platform::Rect::make(0, 44, 375, 623), false},
+                                     platform::Rect::make(0, 64, 375, 603), false},
                     PresentationCase{platform::UserInterfaceIdiom::Pad, platform::ModalPresentationStyle::FormSheet,
                                      platform::Rect::make(114, 246, 540, 576), true}),
     [](const auto& info) { return info.param.idiom == platform::UserInterfaceIdiom::Pad ? "Pad" : "Phone"; });

@@ -127,6 +127,15 @@ TEST_P(KLPlaylistsBannerTest, TableKeepsRoomForTheBannerAtTopAndBottom) {
   EXPECT_EQ(KLHelper::sharedInstance().containerView()->superview(), screen->navigationController()->view());
 }
 
+TEST_P(KLPlaylistsBannerTest, FirstRowSitsOneBannerHeightBelowTheNavigationBar) {
+  storePlaylist("Road");
+  const auto bar = screen->navigationController()->navigationBar();
+  const double barBottom = bar->convertPointToView(platform::Point{0, bar->frame().height()}, nullptr).y;
+  ASSERT_EQ(table->visibleCells().size(), 1u);
+  EXPECT_EQ(table->visibleCells().front()->convertPointToView(platform::Point{}, nullptr).y,
+            barBottom + GetParam().banner);
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, KLPlaylistsBannerTest,
                          testing::Values(BannerCase{platform::UserInterfaceIdiom::Phone, 50},
                                          BannerCase{platform::UserInterfaceIdiom::Pad, 90}));
