@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,19 @@ using platform::Rect;
 using platform::Slider;
 using platform::TouchPhase;
 
+// Each control event the slider sends, named, with the value it had then.
+std::shared_ptr<std::vector<std::string>> recordEvents(Slider& slider) {
+  auto events = std::make_shared<std::vector<std::string>>();
+  for (const auto& [event, name] : {std::pair{ControlEvent::TouchDown, "down"},
+                                    std::pair{ControlEvent::ValueChanged, "changed"},
+                                    std::pair{ControlEvent::TouchUpInside, "up inside"},
+                                    std::pair{ControlEvent::TouchUpOutside, "up outside"}}) {
+    slider.addAction(event, [events, name, &slider] {
+      events->push_back(std::string(name) + " " + std::to_string(static_cast<int>(slider.value())));
+    });
+  }
+  return events;
+}
 
 TEST(SliderTest, TheValueStaysWithinTheRange) {
   const auto slider = platform::make<Slider>();
@@ -33,15 +47,7 @@ TEST(SliderTest, TheValueStaysWithinTheRange) {
 TEST(SliderTest, ADragSendsTouchDownEachMoveAndWhereItWasReleased) {
   const auto slider = platform::make<Slider>();
   slider->setMaximumValue(10);
-  std::vector<std::string> events;
-  for (const auto& [event, name] : {std::pair{ControlEvent::TouchDown, "down"},
-                                    std::pair{ControlEvent::ValueChanged, "changed"},
-                                    std::pair{ControlEvent::TouchUpInside, "up inside"},
-                                    std::pair{ControlEvent::TouchUpOutside, "up outside"}}) {
-    slider->addAction(event, [&events, name, &slider] {
-      events.push_back(std::string(name) + " " + std::to_string(static_cast<int>(slider->value())));
-    });
-  }
+  const auto events = recordEvents(*slider);
 
   slider->dragThumbToValue(3);  // no touch first
   slider->touchDownOnThumb();
@@ -52,7 +58,7 @@ TEST(SliderTest, ADragSendsTouchDownEachMoveAndWhereItWasReleased) {
   slider->touchDownOnThumb();
   slider->releaseThumb(Slider::Release::Inside);
 
-  EXPECT_EQ(events, (std::vector<std::string>{"down 0", "changed 4", "changed 10", "up outside 10"}));
+  EXPECT_EQ(*events, (std::vector<std::string>{"down 0", "changed 4", "changed 10", "up outside 10"}));
 }
 
 // The slider's pictures as the pictures drawn, in canvas order.
@@ -76,15 +82,7 @@ TEST(SliderTest, AFingerInTheWindowDragsTheThumbWhichIsDrawnAtTheValue) {
   slider->setThumbImage(platform::Image::imageNamed("player_progress_thumb"), platform::ControlState::Normal);
   slider->setMinimumTrackImage(platform::Image::imageNamed("player_progress_min"), platform::ControlState::Normal);
   slider->setMaximumTrackImage(platform::Image::imageNamed("player_progress_max"), platform::ControlState::Normal);
-  std::vector<std::string> events;
-  for (const auto& [event, name] : {std::pair{ControlEvent::TouchDown, "down"},
-                                    std::pair{ControlEvent::ValueChanged, "changed"},
-                                    std::pair{ControlEvent::TouchUpInside, "up inside"},
-                                    std::pair{ControlEvent::TouchUpOutside, "up outside"}}) {
-    slider->addAction(event, [&events, name, &slider] {
-      events.push_back(std::string(name) + " " + std::to_string(static_cast<int>(slider->value())));
-    });
-  }
+  const auto events = recordEvents(*slider);
 
   window->sendTouch(TouchPhase::Began, Point{60, 50});
   window->sendTouch(TouchPhase::Moved, Point{112, 50});
@@ -94,7 +92,7 @@ TEST(SliderTest, AFingerInTheWindowDragsTheThumbWhichIsDrawnAtTheValue) {
   window->sendTouch(TouchPhase::Moved, Point{400, 90});
   window->sendTouch(TouchPhase::Ended, Point{400, 90});
 
-  EXPECT_EQ(events, (std::vector<std::string>{"down 0", "changed 25", "changed 75", "up inside 75", "down 75",
+  EXPECT_EQ(*events, (std::vector<std::string>{"down 0", "changed 25", "changed 75", "up inside 75", "down 75",
                                               "changed 100", "up outside 100"}));
   slider->setValue(50);
   EXPECT_EQ(pictureRects(*slider), (std::vector<Rect>{Rect::make(0, 8, 116, 4), Rect::make(116, 8, 116, 4),
