@@ -91,9 +91,9 @@ void KLBookmarksController::buildHeaderView() {
   const double width = view()->bounds().width();
   headerView_ = platform::make<platform::View>(Rect::make(0, 0, width, 80));
   auto add = platform::make<platform::Button>(Rect::make(0, 40, width, 35));
-  // FIXME: the toolkit sets a title in one font; the plus sign should be bold and 23 points.
   add->setTitle("+ Add to bookmarks", platform::ControlState::Normal);
   add->titleLabel()->setFont(platform::Font::systemFontOfSize(15));
+  add->titleLabel()->setFontRuns({platform::FontRun{1, platform::Font::boldSystemFontOfSize(23)}});
   add->addAction(platform::ControlEvent::TouchUpInside,
                  weakAction<KLBookmarksController>(*this, &KLBookmarksController::addCurrectURLToBookmark));
   headerView_->addSubview(add);

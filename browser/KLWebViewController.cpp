@@ -217,12 +217,18 @@ std::shared_ptr<BarButtonItem> KLWebViewController::makeStepItem(const char* ima
 }
 
 std::shared_ptr<BarButtonItem> KLWebViewController::backwardBarItem() {
-  if (!backwardBarItem_) backwardBarItem_ = makeStepItem("qor_icn_toolbar_backward", &KLWebViewController::goBackward);
+  if (!backwardBarItem_) {
+    backwardBarItem_ = makeStepItem("qor_icn_toolbar_backward", &KLWebViewController::goBackward);
+    backwardBarItem_->setAccessibilityLabel("Backward");
+  }
   return backwardBarItem_;
 }
 
 std::shared_ptr<BarButtonItem> KLWebViewController::forwardBarItem() {
-  if (!forwardBarItem_) forwardBarItem_ = makeStepItem("qor_icn_toolbar_forward", &KLWebViewController::goForward);
+  if (!forwardBarItem_) {
+    forwardBarItem_ = makeStepItem("qor_icn_toolbar_forward", &KLWebViewController::goForward);
+    forwardBarItem_->setAccessibilityLabel("Forward");
+  }
   return forwardBarItem_;
 }
 
@@ -237,6 +243,7 @@ std::shared_ptr<BarButtonItem> KLWebViewController::stateBarItem() {
 std::shared_ptr<BarButtonItem> KLWebViewController::actionBarItem() {
   if (!actionBarItem_) {
     actionBarItem_ = makeStepItem("qor_icn_toolbar_action", &KLWebViewController::presentActivityController);
+    actionBarItem_->setAccessibilityLabel("Share");
   }
   return actionBarItem_;
 }
@@ -313,6 +320,7 @@ void KLWebViewController::updateStateBarItem() {
   const bool loading = webView()->isLoading();
   const std::weak_ptr<KLWebView> page = webView();
   item->setImage(platform::Image::imageNamed(loading ? "qor_icn_toolbar_stop" : "qor_icn_toolbar_reload"));
+  item->setAccessibilityLabel(loading ? "Stop" : "Reload");
   item->setAction([page, loading] {
     const auto view = page.lock();
     if (!view) return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <variant>
+#include <vector>
 
 #include "platform/base/Log.h"
 #include "platform/runtime/ThreadRules.h"
@@ -74,6 +75,27 @@ struct FontDescriptionFree {
   void operator()(PangoFontDescription* description) const { pango_font_description_free(description); }
 };
 
+// Each run's size and weight over its bytes; Pango sets the runs on one baseline.
+void applyFontRuns(PangoLayout& layout, const std::vector<FontRun>& runs, std::size_t textLength) {
+  PangoAttrList* attributes = pango_attr_list_new();
+  std::size_t start = 0;
+  for (const FontRun& run : runs) {
+    const std::size_t end = std::min(textLength, start + run.length);
+    if (end <= start) break;
+    PangoAttribute* size = pango_attr_size_new_absolute(static_cast<int>(std::lround(run.font.pointSize * PANGO_SCALE)));
+    PangoAttribute* weight =
+        pango_attr_weight_new(run.font.weight == Font::Weight::Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    for (PangoAttribute* attribute : {size, weight}) {
+      attribute->start_index = static_cast<guint>(start);
+      attribute->end_index = static_cast<guint>(end);
+      pango_attr_list_insert(attributes, attribute);
+    }
+    start = end;
+  }
+  pango_layout_set_attributes(&layout, attributes);
+  pango_attr_list_unref(attributes);
+}
+
 }  // namespace
 
 CanvasRenderer& CanvasRenderer::shared() {
@@ -100,6 +122,7 @@ GObjectPtr<PangoLayout> CanvasRenderer::layoutText(const std::string& text, cons
   // A point of the layout is a pixel of the picture.
   pango_font_description_set_absolute_size(font.get(), style.font.pointSize * PANGO_SCALE);
   pango_layout_set_font_description(layout.get(), font.get());
+  if (!style.fontRuns.empty()) applyFontRuns(*layout, style.fontRuns, text.size());
   pango_layout_set_alignment(layout.get(), pangoAlignment(style.alignment));
   if (width > 0) pango_layout_set_width(layout.get(), static_cast<int>(std::lround(width * PANGO_SCALE)));
   const PangoEllipsizeMode ellipsis = ellipsisOf(style.lineBreakMode);

@@ -61,6 +61,18 @@ void BarButtonItem::setTitle(std::optional<std::string> title) {
   title_ = std::move(title);
 }
 
+std::optional<std::string> BarButtonItem::accessibilityLabel() const {
+  if (accessibilityLabel_ || !systemItem_ || *systemItem_ == BarButtonSystemItem::FlexibleSpace) {
+    return accessibilityLabel_;
+  }
+  return nameOf(*systemItem_);
+}
+
+void BarButtonItem::setAccessibilityLabel(std::optional<std::string> label) {
+  requireMainThread();
+  accessibilityLabel_ = std::move(label);
+}
+
 void BarButtonItem::setStyle(BarButtonItemStyle style) {
   requireMainThread();
   style_ = style;

@@ -49,6 +49,10 @@ class BarButtonItem {
   void setImage(std::shared_ptr<Image> image);
   [[nodiscard]] std::shared_ptr<Image> landscapeImagePhone() const { return landscapeImagePhone_; }
   [[nodiscard]] const std::shared_ptr<View>& customView() const { return customView_; }
+  // What a screen reader says for the item: its own label, else its system item's name
+  // ("Bookmarks"); none for a flexible space or an unlabelled item.
+  [[nodiscard]] std::optional<std::string> accessibilityLabel() const;
+  void setAccessibilityLabel(std::optional<std::string> label);
   [[nodiscard]] bool isEnabled() const { return enabled_; }
   void setEnabled(bool enabled);
 
@@ -75,6 +79,7 @@ class BarButtonItem {
  private:
   std::optional<BarButtonSystemItem> systemItem_;
   std::optional<std::string> title_;
+  std::optional<std::string> accessibilityLabel_;
   BarButtonItemStyle style_ = BarButtonItemStyle::Plain;
   std::shared_ptr<Image> image_;
   std::shared_ptr<Image> landscapeImagePhone_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,13 @@ enum class TextAlignment { Left, Center, Right };
 // Where text too long for its line is cut, marked by an ellipsis.
 enum class LineBreakMode { TruncatingTail, TruncatingHead, TruncatingMiddle };
 
+// The font of the next `length` bytes of a text, for a text set in more than one font.
+struct FontRun {
+  std::size_t length = 0;
+  Font font;
+  bool operator==(const FontRun&) const = default;
+};
+
 // How a text is set in its rectangle: centred vertically, aligned across.
 struct TextStyle {
   Font font;
@@ -27,6 +35,8 @@ struct TextStyle {
   // needs, broken between words.
   int numberOfLines = 1;
   LineBreakMode lineBreakMode = LineBreakMode::TruncatingTail;
+  // Fonts for the text's first bytes, run after run on one baseline; the rest is in `font`.
+  std::vector<FontRun> fontRuns = {};
 
   bool operator==(const TextStyle&) const = default;
 };

@@ -7,12 +7,19 @@ namespace platform {
 
 void Label::setText(std::string text) {
   requireMainThread();
+  if (text == text_) return;
   text_ = std::move(text);
+  fontRuns_.clear();
 }
 
 void Label::setFont(Font font) {
   requireMainThread();
   font_ = font;
+}
+
+void Label::setFontRuns(std::vector<FontRun> runs) {
+  requireMainThread();
+  fontRuns_ = std::move(runs);
 }
 
 void Label::setTextColor(Color color) {
@@ -37,7 +44,7 @@ void Label::setNumberOfLines(int lines) {
 
 void Label::draw(Canvas& canvas) const {
   View::draw(canvas);
-  canvas.text(text_, bounds(), TextStyle{displayedFont(), textColor_, textAlignment_, numberOfLines_, lineBreakMode_});
+  canvas.text(text_, bounds(), TextStyle{displayedFont(), textColor_, textAlignment_, numberOfLines_, lineBreakMode_, fontRuns_});
 }
 
 Font Label::displayedFont() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Color.h"
@@ -18,6 +19,10 @@ class Label : public View {
   void setText(std::string text);
   [[nodiscard]] Font font() const { return font_; }
   void setFont(Font font);
+  // Fonts for the first parts of the text, the rest staying in the label's font; a new
+  // text drops them.
+  [[nodiscard]] const std::vector<FontRun>& fontRuns() const { return fontRuns_; }
+  void setFontRuns(std::vector<FontRun> runs);
   [[nodiscard]] Color textColor() const { return textColor_; }
   void setTextColor(Color color);
   [[nodiscard]] TextAlignment textAlignment() const { return textAlignment_; }
@@ -43,6 +48,7 @@ class Label : public View {
  private:
   std::string text_;
   Font font_;
+  std::vector<FontRun> fontRuns_;
   Color textColor_ = Color::black();
   TextAlignment textAlignment_ = TextAlignment::Left;
   LineBreakMode lineBreakMode_ = LineBreakMode::TruncatingTail;

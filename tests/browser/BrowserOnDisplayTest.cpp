@@ -11,6 +11,7 @@
 #include "core/KLSettings.h"
 #include "platform/display/DesktopWindow.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/web/URLOpener.h"
 #include "tests/support/AlertActions.h"
@@ -249,15 +250,25 @@ TEST_F(BrowserOnDisplayTest, TitlesFillTheBackListAndTheSnapshotShowsThePage) {
 
 namespace {
 
-TEST_F(BrowserOnDisplayTest, TheNetworkActivityIndicatorShowsWhileAPageLoads) {
+TEST_F(BrowserOnDisplayTest, TheActivityIndicatorAndTheStateItemsLabelFollowTheLoad) {
   server.route("/slow", {.headers = {{"Content-Type", "text/html"}},
                          .body = "<title>Slow</title>" + std::string(3000, ' '),
                          .bytesPerSecond = 1500});
+  const auto labels = [&] {
+    std::vector<std::string> said;
+    for (const auto& item : browser->toolbarItems()) {
+      if (const auto label = item->accessibilityLabel()) said.push_back(*label);
+    }
+    return said;
+  };
   EXPECT_FALSE(platform::isNetworkActivityIndicatorVisible());
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Backward", "Forward", "Reload", "Bookmarks", "Share"}));
   type(server.url("/slow"));
   EXPECT_TRUE(runMainLoopUntil([] { return platform::isNetworkActivityIndicatorVisible(); }, 10));
+  EXPECT_EQ(browser->stateBarItem()->accessibilityLabel(), "Stop");
   ASSERT_TRUE(showsPage("Slow"));
   EXPECT_FALSE(platform::isNetworkActivityIndicatorVisible());
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Backward", "Forward", "Reload", "Bookmarks", "Share"}));
 }
 
 }  // namespace

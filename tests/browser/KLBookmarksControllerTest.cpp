@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/AppDelegate.h"
@@ -14,6 +15,7 @@
 #include "platform/store/ObjectStore.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -173,6 +175,14 @@ TEST_F(BookmarksTest, TheShownPageIsOfferedOnceAnOpeningAndCanBeStoredTwice) {
   EXPECT_EQ(header->frame().height(), 80);
   EXPECT_EQ(textsIn(header),
             (std::vector<std::string>{"+ Add to bookmarks", "Today's News", "http://news.test/today"}));
+  platform::Canvas drawn;
+  buttonIn(*header)->titleLabel()->draw(drawn);
+  ASSERT_FALSE(drawn.commands().empty());
+  const auto& title = std::get<platform::Canvas::Text>(drawn.commands().back());
+  EXPECT_EQ(title.text, "+ Add to bookmarks");
+  EXPECT_EQ(title.style.font, platform::Font::systemFontOfSize(15));
+  EXPECT_EQ(title.style.fontRuns, (std::vector<platform::FontRun>{{1, platform::Font::boldSystemFontOfSize(23)}}))
+      << "the plus sign bold and larger";
 
   buttonIn(*header)->tap();
   EXPECT_EQ(rows(*bookmarks), std::vector<std::string>{"Today's News | http://news.test/today"});
