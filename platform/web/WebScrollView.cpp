@@ -6,7 +6,7 @@
 
 namespace platform {
 
-WebScrollView::WebScrollView(MakeKey key, std::function<void(Point)> scrollPage)
+WebScrollView::WebScrollView(MakeKey key, PageScroller scrollPage)
     : ScrollView(key), scrollPage_(std::move(scrollPage)) {
   setContentInsetAdjustmentBehavior(ScrollViewContentInsetAdjustmentBehavior::Never);
 }
@@ -14,12 +14,16 @@ WebScrollView::WebScrollView(MakeKey key, std::function<void(Point)> scrollPage)
 void WebScrollView::setContentOffset(Point offset, bool animated) {
   const Point former = contentOffset();
   ScrollView::setContentOffset(offset, animated);
-  if (!takingReport_ && contentOffset() != former) scrollPage_(offset);
+  if (takingReport_ || contentOffset() == former) return;
+  ++pendingPageScrolls_;
+  scrollPage_(offset, [weakSelf = weak_from_this()] {
+    if (const auto self = std::static_pointer_cast<WebScrollView>(weakSelf.lock())) --self->pendingPageScrolls_;
+  });
 }
 
 void WebScrollView::pageDidReport(Point offset, Size contentSize) {
   setContentSize(contentSize);
-  if (offset == contentOffset()) return;
+  if (pendingPageScrolls_ > 0 || offset == contentOffset()) return;
   takingReport_ = true;
   ScrollView::setContentOffset(offset);
   takingReport_ = false;

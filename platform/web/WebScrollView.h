@@ -17,17 +17,21 @@ namespace platform {
 class WebScrollView final : public ScrollView {
  public:
   static constexpr TimeInterval quietSpell = 0.15;
+  // Scrolls the page to an offset, then calls `scrolled` once the page has done it (or
+  // cannot): reports the page sent before then tell of an offset the view has left.
+  using PageScroller = std::function<void(Point offset, std::function<void()> scrolled)>;
 
-  // `scrollPage` scrolls the page to an offset.
-  WebScrollView(MakeKey key, std::function<void(Point)> scrollPage);
+  WebScrollView(MakeKey key, PageScroller scrollPage);
 
   void setContentOffset(Point offset, bool animated = false) override;
   // What the page reported: where it is scrolled to and how large it is.
   void pageDidReport(Point offset, Size contentSize);
 
  private:
-  std::function<void(Point)> scrollPage_;
+  PageScroller scrollPage_;
   bool takingReport_ = false;
+  // Scrolls asked of the page that it has not done yet.
+  unsigned pendingPageScrolls_ = 0;
   // Counts the page's scrolls, so that only the last one's quiet spell ends the scrolling.
   unsigned pageScrolls_ = 0;
 };

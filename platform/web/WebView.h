@@ -171,7 +171,7 @@ class WebView : public View, public RuntimeObject {
   // window of its own while the process has no desktop window.
   void placeEngineView();
   void leaveEngineViewHost();
-  void scrollPage(Point offset);
+  void scrollPage(Point offset, std::function<void()> scrolled);
 
   std::weak_ptr<WebViewDelegate> delegate_;
   // Set once, on the main thread, before the web thread can find the view.

@@ -2,7 +2,10 @@
 // page's own scripts cannot reach, reports where the page is scrolled and how large it is.
 #include <jsc/jsc.h>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/runtime/ThreadRules.h"
 #include "platform/web/WebScrollView.h"
@@ -81,19 +84,38 @@ void WebView::Engine::scrollReported(WebKitUserContentManager* /*manager*/, JSCV
 std::shared_ptr<ScrollView> WebView::scrollView() {
   requireMainThread();
   if (scrollView_) return scrollView_;
-  scrollView_ = make<WebScrollView>([weakSelf = weak_from_this()](Point offset) {
-    if (const auto self = std::static_pointer_cast<WebView>(weakSelf.lock())) self->scrollPage(offset);
+  scrollView_ = make<WebScrollView>([weakSelf = weak_from_this()](Point offset, std::function<void()> scrolled) {
+    if (const auto self = std::static_pointer_cast<WebView>(weakSelf.lock())) {
+      self->scrollPage(offset, std::move(scrolled));
+    } else {
+      scrolled();
+    }
   });
   scrollView_->setFrame(bounds());
   addSubview(scrollView_);
   return scrollView_;
 }
 
-void WebView::scrollPage(Point offset) {
-  if (!engine_) return;
+void WebView::scrollPage(Point offset, std::function<void()> scrolled) {
+  if (!engine_) {
+    scrolled();
+    return;
+  }
   const std::string script = "window.scrollTo(" + describe(offset.x) + ", " + describe(offset.y) + ")";
-  webkit_web_view_evaluate_javascript(engine_->view, script.c_str(), -1, scrollWorld, nullptr, nullptr, nullptr,
-                                      nullptr);
+  // The engine answers every evaluation, also with an error when the view goes first. Its
+  // answer comes on the connection the page's reports come on, after those sent before.
+  webkit_web_view_evaluate_javascript(
+      engine_->view, script.c_str(), -1, scrollWorld, nullptr, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        const std::unique_ptr<std::function<void()>> scrolled(static_cast<std::function<void()>*>(data));
+        GError* error = nullptr;
+        if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
+          g_object_unref(value);
+        }
+        g_clear_error(&error);
+        (*scrolled)();
+      },
+      new std::function<void()>(std::move(scrolled)));
 }
 
 }  // namespace platform

@@ -14,6 +14,10 @@
 #include "platform/runtime/ThreadRules.h"
 #include "tests/support/ChildProcess.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 int main(int argc, char** argv) {
   platform::setBrokenThreadRuleAction(platform::BrokenThreadRuleAction::Abort);
   setenv("VEXMO_PLAYBACK_ENGINE", "simulated", 0);
@@ -39,5 +43,10 @@ int main(int argc, char** argv) {
 
   std::error_code ignored;
   std::filesystem::remove_all(home, ignored);
+#if defined(__SANITIZE_ADDRESS__)
+  // Looks for leaks now, while the libraries are whole: the check at exit comes after their
+  // teardown, and stopping the threads of a web engine tearing down has crashed its tracer.
+  __lsan_do_leak_check();
+#endif
   return status;
 }

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/base/Clock.h"
 #include "platform/display/DesktopWindow.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/ui/ViewController.h"
@@ -103,6 +106,7 @@ TEST_F(WebViewInWindowTest, ThePageShowsAtTheViewsPlaceAndGoesWithTheView) {
 }
 
 TEST_F(WebViewInWindowTest, TheScrollViewFollowsThePageAndScrollsIt) {
+  platform::clock::useVirtualTime(platform::Date{1000});
   const auto recorder = std::make_shared<ScrollRecorder>();
   const auto scrollView = webView->scrollView();
   scrollView->setScrollDelegate(recorder);
@@ -126,11 +130,24 @@ TEST_F(WebViewInWindowTest, TheScrollViewFollowsThePageAndScrollsIt) {
   // The wheel, over the page.
   recorder->calls.clear();
   ASSERT_EQ(testsupport::runTool("xdotool", {"mousemove", "--window", windowId, "200", "180", "click", "5"}).exitStatus, 0);
-  ASSERT_TRUE(runMainLoopUntil([&] { return recorder->saw("end decelerating"); }, 10)) << testing::PrintToString(recorder->calls);
+  // The engine scrolls smoothly, frame by frame: wait until the page has been still a while.
+  std::size_t callsSeen = 0;
+  auto stillSince = std::chrono::steady_clock::now();
+  ASSERT_TRUE(runMainLoopUntil(
+      [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (recorder->calls.size() != callsSeen) callsSeen = recorder->calls.size(), stillSince = now;
+        return callsSeen > 0 && now - stillSince > std::chrono::seconds(1);
+      },
+      15));
   EXPECT_GT(scrollView->contentOffset().y, 500);
-  EXPECT_EQ(recorder->calls.back(), "end decelerating");
-  EXPECT_EQ(std::count(recorder->calls.begin(), recorder->calls.end(), "end decelerating"), 1);
-  EXPECT_TRUE(recorder->calls.front().starts_with("scroll "));
+  EXPECT_FALSE(recorder->saw("end decelerating")) << "the platform's clock stood still";
+  platform::clock::advance(platform::WebScrollView::quietSpell);
+  ASSERT_TRUE(runMainLoopUntil([&] { return recorder->saw("end decelerating"); }, 5));
+  const auto& calls = recorder->calls;
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "end decelerating"), 1) << testing::PrintToString(calls);
+  EXPECT_EQ(calls.back(), "end decelerating");
+  EXPECT_TRUE(calls.front().starts_with("scroll "));
   EXPECT_TRUE(recorder->onMainThread);
 }
 
