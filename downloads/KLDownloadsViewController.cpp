@@ -146,6 +146,8 @@ void KLDownloadsViewController::viewDidLoad() {
   inset.top += banner;
   inset.bottom = banner;
   table->setContentInset(inset);
+  // The table starts at rest at its top, so the room above the first row shows.
+  table->setContentOffset({0, -inset.top});
 }
 
 void KLDownloadsViewController::viewWillAppear(bool animated) {

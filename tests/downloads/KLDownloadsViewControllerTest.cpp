@@ -125,6 +125,7 @@ TEST_P(DownloadsIdiomTest, LeavesRoomForTheBannerAndShowsIt) {
   const double banner = GetParam() == platform::UserInterfaceIdiom::Pad ? 90 : 50;
   EXPECT_EQ(tab.table->contentInset(), (platform::EdgeInsets{banner, 0, banner, 0}));
   EXPECT_EQ(tab.table->contentInsetAdjustmentBehavior(), platform::ScrollViewContentInsetAdjustmentBehavior::Never);
+  EXPECT_EQ(tab.table->contentOffset().y, -banner) << "at rest at its top, the room above the first row shows";
   EXPECT_EQ(KLHelper::sharedInstance().containerView()->superview(), tab.list->navigationController()->view());
   EXPECT_TRUE(KLHelper::sharedInstance().adView()->isAutomaticallyRefreshingContents());
   tab.tabs->tapTabBarItemAtIndex(0);
