@@ -40,8 +40,8 @@ void VideoPlayerView::buildControls() {
   }
   const double top = (overlayHeight - buttonSize) / 2;
   doneButton_ = makeControlButton("Done", Rect::make(8, top, 60, buttonSize));
-  rewindButton_ = makeControlButton("<<", Rect::make(width - 120, top, buttonSize, buttonSize));
-  nextButton_ = makeControlButton(">>", Rect::make(width - 80, top, buttonSize, buttonSize));
+  rewindButton_ = makeControlButton("\u25C0\u25C0", Rect::make(width - 120, top, buttonSize, buttonSize));
+  nextButton_ = makeControlButton("\u25B6|", Rect::make(width - 80, top, buttonSize, buttonSize));
   videoQualityButton_ = makeControlButton("HD", Rect::make(width - 40, top, buttonSize, buttonSize));
   for (const auto& button : {doneButton_, rewindButton_, nextButton_, videoQualityButton_}) {
     topControlsView_->addSubview(button);
@@ -135,7 +135,7 @@ void VideoPlayer::setState(VideoPlayerState state) {
   if (state == state_) return;
   const VideoPlayerState former = state_;
   state_ = state;
-  view_->playPauseButton()->setTitle(state == VideoPlayerState::Playing ? "||" : ">", ControlState::Normal);
+  view_->playPauseButton()->setTitle(state == VideoPlayerState::Playing ? "||" : "\u25B6", ControlState::Normal);
   if (const auto delegate = delegate_.lock()) delegate->didChangeStateFrom(*this, former);
 }
 
