@@ -94,18 +94,11 @@ void KLWebViewController::loadView() {
 }
 
 void KLWebViewController::viewDidLoad() {
-  using platform::LayoutAttribute;
   using platform::LayoutConstraint;
   const auto page = webView();
   view()->addSubview(page);
   page->setTranslatesAutoresizingMaskIntoConstraints(false);
-  std::vector<std::shared_ptr<LayoutConstraint>> edges;
-  for (const auto attribute : {LayoutAttribute::Top, LayoutAttribute::Left, LayoutAttribute::Right,
-                               LayoutAttribute::Bottom}) {
-    edges.push_back(LayoutConstraint::constraintWithItem(page, attribute, platform::LayoutRelation::Equal,
-                                                         view()->safeAreaLayoutGuide(), attribute, 1, 0));
-  }
-  LayoutConstraint::activateConstraints(edges);
+  LayoutConstraint::activateConstraints(LayoutConstraint::edgesEqual(page, view()->safeAreaLayoutGuide()));
   titleObservation_ = page->titleProperty().observe([weakSelf = weak_from_this()](const auto&) {
     if (const auto self = std::static_pointer_cast<KLWebViewController>(weakSelf.lock())) self->updateAddressFieldText();
   });

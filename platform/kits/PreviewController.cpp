@@ -22,6 +22,7 @@
 #include "platform/storage/MimeType.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/View.h"
 
@@ -163,6 +164,13 @@ void PreviewController::showPageView() {
   });
   // Below the player screen of a media page.
   view()->insertSubviewAtIndex(pageView_, 0);
+  fillView(pageView_);
+}
+
+void PreviewController::fillView(const std::shared_ptr<View>& subview) {
+  // Follows the screen's size as the window's changes.
+  subview->setTranslatesAutoresizingMaskIntoConstraints(false);
+  LayoutConstraint::activateConstraints(LayoutConstraint::edgesEqual(subview, view()));
 }
 
 void PreviewController::showPlayer(const URL& url) {
@@ -187,6 +195,7 @@ void PreviewController::showPlayer(const URL& url) {
   const auto playerView = playerViewController_->view();
   playerView->setFrame(view()->bounds());
   view()->addSubview(playerView);
+  fillView(playerView);
 }
 
 void PreviewController::removePlayer() {

@@ -64,25 +64,40 @@ PreviewPageView::PreviewPageView(MakeKey key, Rect frame, PreviewPage page)
 std::shared_ptr<PreviewPageView> PreviewPageView::showing(PreviewPage page, Rect frame, std::function<void()> openWith) {
   requireMainThread();
   auto view = make<PreviewPageView>(frame, std::move(page));
-  view->setBackgroundColor(Color::white());
-  switch (view->page_.kind) {
+  view->openWith_ = std::move(openWith);
+  view->layoutIfNeeded();
+  return view;
+}
+
+void PreviewPageView::showPage() {
+  // Where the person had read to, as a share of the whole, is kept in the new size.
+  const double readShare = contentSize().height > 0 ? contentOffset().y / contentSize().height : 0;
+  for (const auto& subview : std::vector(subviews())) subview->removeFromSuperview();
+  pageViews_.clear();
+  textLabels_.clear();
+  textPieces_.clear();
+  pictureView_.reset();
+  openWithButton_.reset();
+  setContentSize({});
+  shownSize_ = bounds().size;
+  setBackgroundColor(Color::white());
+  switch (page_.kind) {
     case PreviewPage::Kind::Document:
-      view->showDocument();
+      showDocument();
       break;
     case PreviewPage::Kind::Text:
-      view->showText();
+      showText();
       break;
     case PreviewPage::Kind::Picture:
-      view->showPicture();
+      showPicture();
       break;
     case PreviewPage::Kind::File:
-      view->showFile(std::move(openWith));
+      showFile();
       break;
     case PreviewPage::Kind::Media:
       break;
   }
-  view->layoutIfNeeded();
-  return view;
+  setContentOffset({0, std::round(readShare * contentSize().height)});
 }
 
 void PreviewPageView::showDocument() {
@@ -124,7 +139,7 @@ void PreviewPageView::showPicture() {
   addSubview(pictureView_);
 }
 
-void PreviewPageView::showFile(std::function<void()> openWith) {
+void PreviewPageView::showFile() {
   const double width = bounds().width();
   const double iconSize = 64;
   auto icon = make<ImageView>(Rect::make((width - iconSize) / 2, 100, iconSize, iconSize));
@@ -139,7 +154,10 @@ void PreviewPageView::showFile(std::function<void()> openWith) {
   addSubview(makeLabel(Rect::make(2 * margin, 230, lineWidth, 20), page_.size, textFont, grey));
   openWithButton_ = make<Button>(Rect::make((width - 160) / 2, 270, 160, 44));
   openWithButton_->setTitle("Open with...", ControlState::Normal);
-  openWithButton_->addAction(ControlEvent::TouchUpInside, std::move(openWith));
+  openWithButton_->addAction(ControlEvent::TouchUpInside, [weakSelf = weak_from_this()] {
+    const auto self = std::static_pointer_cast<PreviewPageView>(weakSelf.lock());
+    if (self && self->openWith_) self->openWith_();
+  });
   addSubview(openWithButton_);
 }
 
@@ -152,6 +170,7 @@ bool PreviewPageView::isNearVisibleArea(Rect frame) const {
 
 void PreviewPageView::layoutSubviews() {
   ScrollView::layoutSubviews();
+  if (bounds().size != shownSize_) showPage();
   for (std::size_t index = 0; index < pageViews_.size(); ++index) {
     const auto& pageView = pageViews_[index];
     if (!isNearVisibleArea(pageView->frame())) {

@@ -42,18 +42,23 @@ class PreviewPageView : public ScrollView {
   // File.
   [[nodiscard]] const std::shared_ptr<Button>& openWithButton() const { return openWithButton_; }
 
-  // Draws what has come near the visible area, and lets go of what is far from it.
+  // Lays the page out again in a new size; draws what has come near the visible area,
+  // and lets go of what is far from it.
   void layoutSubviews() override;
 
  private:
+  void showPage();
   void showDocument();
   void showText();
   void showPicture();
-  void showFile(std::function<void()> openWith);
+  void showFile();
   // Whether `frame` (content coordinates) lies within a screenful of what shows.
   [[nodiscard]] bool isNearVisibleArea(Rect frame) const;
 
   PreviewPage page_;
+  std::function<void()> openWith_;
+  // The size the page was laid out in; none before the first layout.
+  Size shownSize_{-1, -1};
   std::vector<std::shared_ptr<ImageView>> pageViews_;
   std::vector<std::shared_ptr<Label>> textLabels_;
   std::vector<std::string> textPieces_;

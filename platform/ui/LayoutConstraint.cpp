@@ -54,6 +54,16 @@ std::shared_ptr<LayoutConstraint> LayoutConstraint::constraintWithItem(LayoutIte
                                 constant);
 }
 
+std::vector<std::shared_ptr<LayoutConstraint>> LayoutConstraint::edgesEqual(const LayoutItem& item,
+                                                                            const LayoutItem& toItem) {
+  std::vector<std::shared_ptr<LayoutConstraint>> edges;
+  for (const auto attribute :
+       {LayoutAttribute::Top, LayoutAttribute::Left, LayoutAttribute::Right, LayoutAttribute::Bottom}) {
+    edges.push_back(constraintWithItem(item, attribute, LayoutRelation::Equal, toItem, attribute, 1, 0));
+  }
+  return edges;
+}
+
 void LayoutConstraint::activateConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>& constraints) {
   for (const auto& constraint : constraints) constraint->setActive(true);
 }

@@ -49,6 +49,10 @@ class LayoutConstraint : public std::enable_shared_from_this<LayoutConstraint> {
       LayoutItem item, LayoutAttribute attribute, LayoutRelation relatedBy, std::optional<LayoutItem> toItem,
       LayoutAttribute toAttribute, double multiplier, double constant);
 
+  // Made inactive: the four that put `item`'s top, left, right and bottom edges on `toItem`'s.
+  [[nodiscard]] static std::vector<std::shared_ptr<LayoutConstraint>> edgesEqual(const LayoutItem& item,
+                                                                                  const LayoutItem& toItem);
+
   // Refused, with a log line, when the items' views are gone or share no ancestor.
   static void activateConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>& constraints);
   static void deactivateConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>& constraints);

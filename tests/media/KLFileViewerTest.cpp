@@ -30,6 +30,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewTransition.h"
+#include "platform/ui/Window.h"
 #include "tests/files/FilesTab.h"
 #include "tests/media/ViewerFixtures.h"
 #include "tests/support/Pictures.h"
@@ -243,6 +244,21 @@ TEST(KLFileViewerTest, ThePreviewDrawsDocumentPagesTextAndPictures) {
   EXPECT_TRUE(shows(pixelAt(picture, middleInScreen(*pages[0], *opened->view())), platform::Color{1, 0, 0, 1}));
   EXPECT_TRUE(shows(pixelAt(picture, middleInScreen(*pages[1], *opened->view())), platform::Color{0, 0, 1, 1}));
   EXPECT_EQ(pages[0]->frame().width(), pages[0]->frame().height()) << "a square page stays square";
+
+  // Turned sideways, the pages are laid out and drawn again across the new width.
+  auto& device = platform::Device::currentDevice();
+  device.rotateToOrientation(platform::DeviceOrientation::LandscapeLeft);
+  opened->view()->window()->layoutIfNeeded();
+  const double wide = opened->view()->bounds().width();
+  ASSERT_GT(wide, opened->view()->bounds().height());
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0]->frame().width(), wide - 2 * platform::kits::PreviewPageView::margin);
+  EXPECT_EQ(pages[0]->frame().width(), pages[0]->frame().height());
+  ASSERT_TRUE(pages[0]->image());
+  EXPECT_NEAR(pages[0]->image()->size().width, pages[0]->frame().width(), 1) << "drawn at its new size";
+  picture = platform::renderView(*opened->view());
+  EXPECT_TRUE(shows(pixelAt(picture, middleInScreen(*pages[0], *opened->view())), platform::Color{1, 0, 0, 1}));
+  device.rotateToOrientation(platform::DeviceOrientation::Portrait);
   close(opened);
 
   // Text, in lines across the screen.
