@@ -94,11 +94,9 @@ void KLWebViewController::loadView() {
 }
 
 void KLWebViewController::viewDidLoad() {
-  using platform::LayoutConstraint;
   const auto page = webView();
   view()->addSubview(page);
-  page->setTranslatesAutoresizingMaskIntoConstraints(false);
-  LayoutConstraint::activateConstraints(LayoutConstraint::edgesEqual(page, view()->safeAreaLayoutGuide()));
+  platform::LayoutConstraint::pinEdges(page, view()->safeAreaLayoutGuide());
   titleObservation_ = page->titleProperty().observe([weakSelf = weak_from_this()](const auto&) {
     if (const auto self = std::static_pointer_cast<KLWebViewController>(weakSelf.lock())) self->updateAddressFieldText();
   });

@@ -58,6 +58,8 @@ void KLVideoPlayerViewController::viewDidLoad() {
   playerView->videoQualityButton()->removeFromSuperview();
   currentPlaybackSpeed_ = KLSpeedControls::defaultPlaybackSpeed();
   view()->addSubview(playerView);
+  // Follows the screen's size as the window's changes.
+  LayoutConstraint::pinEdges(playerView, view());
 }
 
 void KLVideoPlayerViewController::buildSpeedControls() {

@@ -164,13 +164,8 @@ void PreviewController::showPageView() {
   });
   // Below the player screen of a media page.
   view()->insertSubviewAtIndex(pageView_, 0);
-  fillView(pageView_);
-}
-
-void PreviewController::fillView(const std::shared_ptr<View>& subview) {
-  // Follows the screen's size as the window's changes.
-  subview->setTranslatesAutoresizingMaskIntoConstraints(false);
-  LayoutConstraint::activateConstraints(LayoutConstraint::edgesEqual(subview, view()));
+  // Follows the screen's size as the window's changes, as the player's screen does.
+  LayoutConstraint::pinEdges(pageView_, view());
 }
 
 void PreviewController::showPlayer(const URL& url) {
@@ -195,7 +190,7 @@ void PreviewController::showPlayer(const URL& url) {
   const auto playerView = playerViewController_->view();
   playerView->setFrame(view()->bounds());
   view()->addSubview(playerView);
-  fillView(playerView);
+  LayoutConstraint::pinEdges(playerView, view());
 }
 
 void PreviewController::removePlayer() {

@@ -89,8 +89,6 @@ class PreviewController : public ViewController, public DocumentInteractionContr
   void showCurrentItem();
   // Draws page_ in place of what the page view showed; removes the page view without a page.
   void showPageView();
-  // Puts `subview`, a subview of the screen's view, over all of it.
-  void fillView(const std::shared_ptr<View>& subview);
   void showOpenWithMenu();
   void showPlayer(const URL& url);
   void removePlayer();

@@ -58,8 +58,20 @@ void VideoPlayerView::buildControls() {
 void VideoPlayerView::layoutSubviews() {
   if (!topControlsView_) return;
   const Rect area = bounds();
+  const double formerWidth = topControlsView_->bounds().width();
   topControlsView_->setFrame(Rect::make(0, 0, area.width(), overlayHeight));
   bottomControlsView_->setFrame(Rect::make(0, area.height() - overlayHeight, area.width(), overlayHeight));
+  // The controls in an overlay's right half stay as far from its right edge as they were.
+  const double widthChange = area.width() - formerWidth;
+  if (widthChange == 0) return;
+  for (const auto& overlay : {topControlsView_, bottomControlsView_}) {
+    for (const auto& control : overlay->subviews()) {
+      Rect frame = control->frame();
+      if (frame.origin.x + frame.width() / 2 <= formerWidth / 2) continue;
+      frame.origin.x += widthChange;
+      control->setFrame(frame);
+    }
+  }
 }
 
 std::shared_ptr<VideoPlayer> VideoPlayer::make() {

@@ -59,7 +59,8 @@ class VideoPlayerView : public View {
   [[nodiscard]] const std::shared_ptr<Button>& playPauseButton() const { return playPauseButton_; }
   [[nodiscard]] const std::shared_ptr<Button>& fullScreenButton() const { return fullScreenButton_; }
 
-  // Keeps the overlays across the top and the bottom edge.
+  // Keeps the overlays across the top and the bottom edge, the controls in their right half
+  // as far from the right edge as they were.
   void layoutSubviews() override;
 
  private:

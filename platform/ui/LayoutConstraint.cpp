@@ -54,13 +54,15 @@ std::shared_ptr<LayoutConstraint> LayoutConstraint::constraintWithItem(LayoutIte
                                 constant);
 }
 
-std::vector<std::shared_ptr<LayoutConstraint>> LayoutConstraint::edgesEqual(const LayoutItem& item,
-                                                                            const LayoutItem& toItem) {
+std::vector<std::shared_ptr<LayoutConstraint>> LayoutConstraint::pinEdges(const std::shared_ptr<View>& view,
+                                                                          const LayoutItem& toItem) {
+  view->setTranslatesAutoresizingMaskIntoConstraints(false);
   std::vector<std::shared_ptr<LayoutConstraint>> edges;
   for (const auto attribute :
        {LayoutAttribute::Top, LayoutAttribute::Left, LayoutAttribute::Right, LayoutAttribute::Bottom}) {
-    edges.push_back(constraintWithItem(item, attribute, LayoutRelation::Equal, toItem, attribute, 1, 0));
+    edges.push_back(constraintWithItem(view, attribute, LayoutRelation::Equal, toItem, attribute, 1, 0));
   }
+  activateConstraints(edges);
   return edges;
 }
 

@@ -49,9 +49,10 @@ class LayoutConstraint : public std::enable_shared_from_this<LayoutConstraint> {
       LayoutItem item, LayoutAttribute attribute, LayoutRelation relatedBy, std::optional<LayoutItem> toItem,
       LayoutAttribute toAttribute, double multiplier, double constant);
 
-  // Made inactive: the four that put `item`'s top, left, right and bottom edges on `toItem`'s.
-  [[nodiscard]] static std::vector<std::shared_ptr<LayoutConstraint>> edgesEqual(const LayoutItem& item,
-                                                                                  const LayoutItem& toItem);
+  // Puts `view`'s top, left, right and bottom edges on `toItem`'s from now on: its frame no
+  // longer places it, and the four constraints, returned, are active.
+  static std::vector<std::shared_ptr<LayoutConstraint>> pinEdges(const std::shared_ptr<View>& view,
+                                                                 const LayoutItem& toItem);
 
   // Refused, with a log line, when the items' views are gone or share no ancestor.
   static void activateConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>& constraints);

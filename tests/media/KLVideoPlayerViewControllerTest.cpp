@@ -12,6 +12,7 @@
 #include <numbers>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/KLSettings.h"
 #include "media/KLFileViewer.h"
@@ -23,7 +24,9 @@
 #include "platform/media/PlayerLayer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
 #include "tests/files/FilesTab.h"
 #include "tests/media/ViewerFixtures.h"
 #include "tests/support/Pictures.h"
@@ -93,6 +96,30 @@ TEST(KLVideoPlayerTest, ThePreviousButtonIsTheNextOneTurnedRound) {
   EXPECT_EQ(previous->titleForState(platform::ControlState::Normal), next->titleForState(platform::ControlState::Normal));
   EXPECT_EQ(previous->transform(), platform::AffineTransform::makeRotation(std::numbers::pi));
   EXPECT_EQ(previous->frame().origin.x, next->frame().origin.x - 30);
+}
+
+TEST(KLVideoPlayerTest, TurnedSidewaysTheVideoFillsTheScreenAndTheRightHandButtonsKeepToTheRight) {
+  VideoTab::makeClip();
+  VideoTab tab;
+  ASSERT_TRUE(tab.screen);
+  const auto& playerView = tab.screen->player()->view();
+  const std::shared_ptr<platform::View> rightHand[] = {playerView->rewindButton(), tab.screen->previousButton(),
+                                                       playerView->nextButton()};
+  const auto fromTheRight = [&] {
+    std::vector<double> distances;
+    for (const auto& button : rightHand) distances.push_back(playerView->bounds().width() - button->frame().origin.x);
+    return distances;
+  };
+  const auto upright = fromTheRight();
+
+  auto& device = platform::Device::currentDevice();
+  device.rotateToOrientation(platform::DeviceOrientation::LandscapeLeft);
+  tab.screen->view()->window()->layoutIfNeeded();
+  EXPECT_GT(tab.screen->view()->bounds().width(), tab.screen->view()->bounds().height());
+  EXPECT_EQ(playerView->frame(), tab.screen->view()->bounds());
+  EXPECT_EQ(fromTheRight(), upright);
+  EXPECT_EQ(playerView->doneButton()->frame().origin.x, 8) << "the left-hand ones stay";
+  device.rotateToOrientation(platform::DeviceOrientation::Portrait);
 }
 
 TEST(KLVideoPlayerTest, TheDefaultSpeedStartsPlaybackAndNonsenseStartsAtOne) {
