@@ -23,6 +23,8 @@ using testsupport::runMainLoopUntil;
 using Tree = std::map<std::string, std::string>;
 
 constexpr std::size_t kBodySize = 64 * 1024;
+// Long enough that the record Save stores is seen before its download ends.
+constexpr platform::TimeInterval kReplyDelay = 1;
 
 // What the form shows, row by row: each section's header, then the row's field text or
 // label.
@@ -59,7 +61,7 @@ void replaceText(platform::TextField& field, const std::string& text) {
 
 TEST(DownloadFormTest, OpenedWithAnAddressSavesTheOfferedFileUnedited) {
   LoopbackServer server;
-  server.route("/docs/report.pdf", {.generatedBodySize = kBodySize});
+  server.route("/docs/report.pdf", {.generatedBodySize = kBodySize, .delay = kReplyDelay});
   DownloadsTab tab;
   // As the browser opens it for a file a page offers.
   auto form = platform::make<KLDownloadPromptViewController>(platform::URL::fromString(server.url("/docs/report.pdf")));
@@ -90,7 +92,7 @@ TEST(DownloadFormTest, OpenedWithAnAddressSavesTheOfferedFileUnedited) {
 
 TEST(DownloadFormTest, ATypedNameGoesIntoTheFolderPickedWithTheAddressExtension) {
   LoopbackServer server;
-  server.route("/movies/movie.mp4", {.generatedBodySize = kBodySize});
+  server.route("/movies/movie.mp4", {.generatedBodySize = kBodySize, .delay = kReplyDelay});
   fs::create_directories(KLHelper::downloadsDirectory() + "/Videos");
   DownloadsTab tab;
   const auto form = tab.tapAdd();
