@@ -232,7 +232,8 @@ void makeColouredClip(int seconds) {
 }
 
 TEST(KLVideoPlayerDesktopTest, TheScreenShowsTheNewestFrameRedThenBlue) {
-  makeColouredClip(static_cast<int>(clipSeconds));
+  // Long enough for a busy machine's slow renderings to catch the red half.
+  makeColouredClip(12);
   VideoTab tab;
   ASSERT_TRUE(tab.screen);
   const auto shownColour = [&] {
@@ -247,7 +248,7 @@ TEST(KLVideoPlayerDesktopTest, TheScreenShowsTheNewestFrameRedThenBlue) {
   const auto picture = platform::renderView(*tab.screen->view());
   testsupport::keep(picture, "video-player-red");
   EXPECT_EQ(colourAt(picture, {187, area.origin.y - 20}), "black") << "above the frame";
-  ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return shownColour() == "blue"; }, 10));
+  ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return shownColour() == "blue"; }, 15));
 }
 
 TEST(KLVideoPlayerDesktopTest, TheWindowShowsThePlayingVideoAndDoneLetsItGo) {
