@@ -14,6 +14,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "tests/support/ConnectedDisplay.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/OfflineConfiguration.h"
@@ -32,9 +33,7 @@ constexpr const char* longPage =
 
 TEST(BarsOnDisplay, ABarMovedByScrollingSettlesUpInAFifthOfASecondAndTheTopBringsItBackAtOnce) {
   testsupport::VirtualDisplay display;
-  ASSERT_TRUE(display.isRunning());
-  std::string failure;
-  ASSERT_TRUE(platform::connectToDisplay(failure)) << failure;
+  ASSERT_TRUE(testsupport::connectToDisplay(display));
   platform::clock::useVirtualTime(platform::Date{1000});
   testsupport::keepConfigurationServiceOnLoopback();
   testsupport::LoopbackServer server;

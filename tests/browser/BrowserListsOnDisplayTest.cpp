@@ -22,6 +22,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/Window.h"
+#include "tests/support/ConnectedDisplay.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/OfflineConfiguration.h"
@@ -36,9 +37,7 @@ using testsupport::runMainLoopUntil;
 class BrowserListsTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(display.isRunning());
-    std::string failure;
-    ASSERT_TRUE(platform::connectToDisplay(failure)) << failure;
+    ASSERT_TRUE(testsupport::connectToDisplay(display));
     testsupport::keepConfigurationServiceOnLoopback();
     for (const char* name : {"Home", "A", "B"}) {
       server.route(name == std::string("Home") ? "/" : std::string("/") + name,

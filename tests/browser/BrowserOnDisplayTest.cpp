@@ -15,6 +15,7 @@
 #include "platform/ui/StatusBar.h"
 #include "platform/web/URLOpener.h"
 #include "tests/support/AlertActions.h"
+#include "tests/support/ConnectedDisplay.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/OfflineConfiguration.h"
@@ -54,9 +55,7 @@ std::string percentDecoded(const std::string& text) {
 class BrowserOnDisplayTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(display.isRunning());
-    std::string failure;
-    ASSERT_TRUE(platform::connectToDisplay(failure)) << failure;
+    ASSERT_TRUE(testsupport::connectToDisplay(display));
     testsupport::keepConfigurationServiceOnLoopback();
     platform::URLOpener::setShared(opener);
     page("/", "<title>Home</title>home");

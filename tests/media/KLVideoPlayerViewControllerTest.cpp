@@ -29,6 +29,7 @@
 #include "platform/ui/Window.h"
 #include "tests/files/FilesTab.h"
 #include "tests/media/ViewerFixtures.h"
+#include "tests/support/ConnectedDisplay.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/VirtualDisplay.h"
 
@@ -253,13 +254,11 @@ TEST(KLVideoPlayerDesktopTest, TheScreenShowsTheNewestFrameRedThenBlue) {
 
 TEST(KLVideoPlayerDesktopTest, TheWindowShowsThePlayingVideoAndDoneLetsItGo) {
   testsupport::VirtualDisplay display;
-  ASSERT_TRUE(display.isRunning());
   // GTK draws through cairo here: the X server has no GPU, and the software GL's shader
   // compiler registers unwind tables in a way that deadlocks the sanitizers' slow unwinding
   // once video frames are drawn as textures.
   ASSERT_EQ(setenv("GSK_RENDERER", "cairo", 1), 0);
-  std::string failure;
-  ASSERT_TRUE(platform::connectToDisplay(failure)) << failure;
+  ASSERT_TRUE(testsupport::connectToDisplay(display));
   // Long enough for a slow screenshot to catch the red half.
   makeColouredClip(20);
   std::weak_ptr<platform::Player> avPlayer;

@@ -28,6 +28,7 @@
 #include "platform/ui/Window.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ConnectedDisplay.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/VirtualDisplay.h"
 
@@ -89,9 +90,7 @@ class ReturnCounter : public platform::TextFieldDelegate {
 class DesktopWindowTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(display.isRunning());
-    std::string failure;
-    ASSERT_TRUE(platform::connectToDisplay(failure)) << failure;
+    ASSERT_TRUE(testsupport::connectToDisplay(display));
     files->setTitle("Files");
     music->setTitle("Music");
     auto navigation = platform::NavigationController::makeWithRootViewController(music);

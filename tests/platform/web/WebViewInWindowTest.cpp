@@ -15,6 +15,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebView.h"
+#include "tests/support/ConnectedDisplay.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/Pictures.h"
@@ -52,9 +53,7 @@ class ScrollRecorder : public platform::ScrollViewDelegate {
 class WebViewInWindowTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(display.isRunning());
-    std::string failure;
-    ASSERT_TRUE(platform::connectToDisplay(failure)) << failure;
+    ASSERT_TRUE(testsupport::connectToDisplay(display));
     root->view()->setBackgroundColor(platform::Color::white());
     window->setRootViewController(root);
     window->makeKeyAndVisible();

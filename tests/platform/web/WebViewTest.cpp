@@ -16,6 +16,7 @@
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/storage/AppHome.h"
+#include "tests/support/ConnectedDisplay.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/Pictures.h"
@@ -157,9 +158,7 @@ TEST(WebPolicyDecisionListener, TheFirstAnswerWinsFromAnyThreadAndOnTheMainQueue
 class WebViewOnDisplayTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(display.isRunning());
-    std::string failure;
-    ASSERT_TRUE(platform::connectToDisplay(failure)) << failure;
+    ASSERT_TRUE(testsupport::connectToDisplay(display));
   }
 
   void serve(const std::string& path, const std::string& type, const std::string& body,
