@@ -16,6 +16,10 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
+
+// Defined by a test program whose leaks are not looked for at its end (see
+// NoLeakCheckAtExit.cpp).
+extern "C" __attribute__((weak)) bool vexmoSkipsTheLeakCheckAtExit();
 #endif
 
 int main(int argc, char** argv) {
@@ -44,6 +48,10 @@ int main(int argc, char** argv) {
   std::error_code ignored;
   std::filesystem::remove_all(home, ignored);
 #if defined(__SANITIZE_ADDRESS__)
+  if (vexmoSkipsTheLeakCheckAtExit && vexmoSkipsTheLeakCheckAtExit()) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
   // Looks for leaks now, while the libraries are whole: the check at exit comes after their
   // teardown, and stopping the threads of a web engine tearing down has crashed its tracer.
   __lsan_do_leak_check();
