@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 extern char** environ;
@@ -46,42 +47,62 @@ std::string readAll(int fd, int seconds, char stopAt = '\0') {
 }  // namespace
 
 VirtualDisplay::VirtualDisplay() {
+  // A server that reported its number but takes no clients is stopped, and another started.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (start() && acceptsClients()) return;
+    stop();
+  }
+}
+
+bool VirtualDisplay::start() {
   int pipeEnds[2];
-  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return;
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
   std::vector<std::string> arguments{"Xvfb", "-displayfd", std::to_string(displayNumberFd), "-nolisten", "tcp",
                                      "-screen", "0", "1600x1200x24"};
   auto argumentPointers = pointersTo(arguments);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], displayNumberFd);
+  // Its standard error stays the test's: silent when all is well, and shown with a failure.
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t child = 0;
   const int spawned = posix_spawnp(&child, "Xvfb", &actions, nullptr, argumentPointers.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeEnds[1]);
   if (spawned != 0) {
     close(pipeEnds[0]);
-    return;
+    return false;
   }
   pid_ = child;
   std::string number = readAll(pipeEnds[0], 30, '\n');
   close(pipeEnds[0]);
   while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
-  if (number.empty()) return;
+  if (number.empty()) return false;
   name_ = ":" + number;
   setenv("DISPLAY", name_.c_str(), 1);
   setenv("GDK_BACKEND", "x11", 1);
   // No accessibility bus to look for: it is not what these tests see, and slow to give up on.
   setenv("GTK_A11Y", "none", 1);
   unsetenv("WAYLAND_DISPLAY");
+  return true;
 }
 
-VirtualDisplay::~VirtualDisplay() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  waitpid(pid_, nullptr, 0);
+bool VirtualDisplay::acceptsClients() const {
+  if (runTool("xdotool", {"getdisplaygeometry"}).exitStatus == 0) return true;
+  std::fprintf(stderr, "the X server on %s took no client\n", name_.c_str());
+  return false;
 }
+
+void VirtualDisplay::stop() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  pid_ = -1;
+  name_.clear();
+}
+
+VirtualDisplay::~VirtualDisplay() { stop(); }
 
 ToolResult runTool(const std::string& tool, const std::vector<std::string>& arguments) {
   int pipeEnds[2];

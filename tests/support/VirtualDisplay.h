@@ -10,7 +10,8 @@ namespace testsupport {
 // An X server of the test's own (Xvfb, 1600×1200), which picks a free display number and
 // reports it (-displayfd), so that tests running side by side never share one. While it
 // runs, this process's DISPLAY names it, for GTK and for the programs the test starts,
-// WAYLAND_DISPLAY is unset and GTK's accessibility is off. Stopped when destroyed.
+// WAYLAND_DISPLAY is unset and GTK's accessibility is off. It counts as running once a client
+// could connect to it. Stopped when destroyed.
 class VirtualDisplay {
  public:
   VirtualDisplay();
@@ -24,6 +25,10 @@ class VirtualDisplay {
   [[nodiscard]] const std::string& name() const { return name_; }
 
  private:
+  bool start();
+  [[nodiscard]] bool acceptsClients() const;
+  void stop();
+
   pid_t pid_ = -1;
   std::string name_;
 };
