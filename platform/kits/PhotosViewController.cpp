@@ -46,10 +46,10 @@ double PhotosViewController::maximumZoomScale() {
   return std::max(1.0, answer.value_or(defaultMaximumZoomScale));
 }
 
-Size PhotosViewController::fittedSize() const {
+Size PhotosViewController::fittedSize() {
   const auto image = displayedImage();
   if (!image || image->width == 0 || image->height == 0) return {};
-  const Rect screen = Screen::mainScreen().bounds();
+  const Rect screen = view()->bounds();
   const double fit = std::min(screen.width() / image->width, screen.height() / image->height);
   return {image->width * fit, image->height * fit};
 }
@@ -72,7 +72,7 @@ void PhotosViewController::doubleTap() {
 
 void PhotosViewController::pan(double dx, double dy) {
   requireMainThread();
-  const Rect screen = Screen::mainScreen().bounds();
+  const Rect screen = view()->bounds();
   const Size fitted = fittedSize();
   const double reachX = std::max(0.0, (fitted.width * zoomScale_ - screen.width()) / 2);
   const double reachY = std::max(0.0, (fitted.height * zoomScale_ - screen.height()) / 2);
@@ -82,7 +82,7 @@ void PhotosViewController::pan(double dx, double dy) {
 
 void PhotosViewController::placeImageView() {
   if (!imageView_) return;
-  const Rect screen = Screen::mainScreen().bounds();
+  const Rect screen = view()->bounds();
   const Size fitted = fittedSize();
   const double width = fitted.width * zoomScale_;
   const double height = fitted.height * zoomScale_;
@@ -92,7 +92,7 @@ void PhotosViewController::placeImageView() {
 
 const std::shared_ptr<Button>& PhotosViewController::doneButton() {
   if (doneButton_) return doneButton_;
-  doneButton_ = make<Button>(Rect::make(Screen::mainScreen().bounds().width() - 70, 20, 60, 30));
+  doneButton_ = make<Button>(doneButtonFrame(Screen::mainScreen().bounds()));
   doneButton_->setTitle("Done", ControlState::Normal);
   doneButton_->setTitleColor(Color::white(), ControlState::Normal);
   doneButton_->addAction(ControlEvent::TouchUpInside, [weakSelf = weak_from_this()] {
@@ -104,6 +104,16 @@ const std::shared_ptr<Button>& PhotosViewController::doneButton() {
     });
   });
   return doneButton_;
+}
+
+Rect PhotosViewController::doneButtonFrame(Rect screen) { return Rect::make(screen.width() - 70, 20, 60, 30); }
+
+// A turned or resized screen fits the picture again, zoom and pan kept within it, and keeps
+// Done at its top right.
+void PhotosViewController::viewDidLayoutSubviews() {
+  ViewController::viewDidLayoutSubviews();
+  pan(0, 0);
+  doneButton()->setFrame(doneButtonFrame(view()->bounds()));
 }
 
 void PhotosViewController::viewDidLoad() {

@@ -86,13 +86,15 @@ class PhotosViewController : public ViewController {
   [[nodiscard]] const std::shared_ptr<ImageView>& imageView() const { return imageView_; }
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
 
  private:
+  [[nodiscard]] static Rect doneButtonFrame(Rect screen);
   void setZoomScale(double scale);
   // Places the image view as the zoom and the pan say.
   void placeImageView();
   // The fitted picture's size on the screen.
-  [[nodiscard]] Size fittedSize() const;
+  [[nodiscard]] Size fittedSize();
 
   std::vector<std::shared_ptr<Photo>> photos_;
   std::weak_ptr<PhotosViewControllerDelegate> delegate_;

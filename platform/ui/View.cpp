@@ -403,8 +403,10 @@ void View::layoutIfNeeded() {
     needsLayout_ = false;
     layoutSubviews();
     // A container controller places its bars and its child's view in its own view.
-    if (auto controller = viewController_.lock()) controller->layoutChildViews();
+    const auto controller = viewController_.lock();
+    if (controller) controller->layoutChildViews();
     ui_detail::placeConstrainedSubviews(*this);
+    if (controller) controller->viewDidLayoutSubviews();
   }
   for (const auto& subview : std::vector(subviews_)) subview->layoutIfNeeded();
 }

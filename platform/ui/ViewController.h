@@ -58,6 +58,8 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   virtual void viewWillDisappear(bool /*animated*/) {}
   virtual void viewDidDisappear(bool /*animated*/) {}
   virtual void didReceiveMemoryWarning() {}
+  // After each layout pass over this controller's view, once its subviews are placed.
+  virtual void viewDidLayoutSubviews() {}
 
   // Moves the appearance cycle on: windows, containers and presentations call these
   // around a change of what shows.

@@ -348,6 +348,25 @@ TEST(KLFileViewerTest, ZoomingAndPanningStayWithinThePicture) {
   viewer->pinch(0.01);
   EXPECT_EQ(viewer->zoomScale(), 1);
   EXPECT_EQ(viewer->panOffset(), (platform::Point{0, 0}));
+
+  // Turned sideways while zoomed and panned to the right edge: fitted to the new height, the
+  // pan cut back so that the right edge stays at the screen's, and Done at the new top right.
+  viewer->pinch(2);
+  viewer->pan(-1e6, 0);
+  auto& device = platform::Device::currentDevice();
+  device.rotateToOrientation(platform::DeviceOrientation::LandscapeLeft);
+  viewer->view()->window()->layoutIfNeeded();
+  const platform::Rect turned = viewer->view()->bounds();
+  ASSERT_GT(turned.width(), turned.height());
+  const platform::Rect zoomed = viewer->imageView()->frame();
+  EXPECT_EQ(zoomed.height(), 2 * turned.height());
+  EXPECT_EQ(zoomed.origin.y, (turned.height() - zoomed.height()) / 2);
+  EXPECT_EQ(zoomed.origin.x + zoomed.width(), turned.width());
+  EXPECT_EQ(viewer->doneButton()->frame().origin.x + viewer->doneButton()->frame().width(), turned.width() - 10);
+  viewer->pinch(0.5);
+  EXPECT_EQ(viewer->imageView()->frame(),
+            platform::Rect::make((turned.width() - turned.height()) / 2, 0, turned.height(), turned.height()));
+  device.rotateToOrientation(platform::DeviceOrientation::Portrait);
 }
 
 TEST(KLFileViewerTest, ExtractFilesListsTheNewFolderAndARefusedArchiveChangesNothing) {
