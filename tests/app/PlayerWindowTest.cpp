@@ -117,7 +117,7 @@ TEST_F(PlayerWindow, PlaysATrackWithItsCoverFlipsToTheQueueAndListsThePlaylist) 
   testsupport::RunningProgram program(VEXMO_PROGRAM, {"--device", "phone"});
   ASSERT_TRUE(program.isRunning() &&
               testsupport::runMainLoopUntil([&] { return windowId = testsupport::findWindow("Vexmo"), !windowId.empty(); }, 60))
-      << program.output();
+      << program.output() << (display.acceptsClients() ? "" : "(nor does the test reach its X server now)");
   ASSERT_TRUE(screenShows("1-launched", [](const auto& shot) { return inkPixelsIn(shot, Rect::make(150, 652, 75, 13)) > 10; }));
 
   click(playlistsTab);

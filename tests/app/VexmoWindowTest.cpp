@@ -96,7 +96,7 @@ class VexmoWindow : public testing::Test {
     // A sanitized build on a busy machine takes its time to start.
     EXPECT_TRUE(program->isRunning() && testsupport::runMainLoopUntil(
                                             [&] { return windowId = testsupport::findWindow("Vexmo"), !windowId.empty(); }, 60))
-        << program->output();
+        << program->output() << (display.acceptsClients() ? "" : "(nor does the test reach its X server now)");
     return program;
   }
 

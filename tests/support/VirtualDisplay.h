@@ -23,10 +23,11 @@ class VirtualDisplay {
   [[nodiscard]] bool isRunning() const { return !name_.empty(); }
   // ":N".
   [[nodiscard]] const std::string& name() const { return name_; }
+  // Whether a client can connect now; says so on standard error when not.
+  [[nodiscard]] bool acceptsClients() const;
 
  private:
   bool start();
-  [[nodiscard]] bool acceptsClients() const;
   void stop();
 
   pid_t pid_ = -1;
