@@ -259,8 +259,13 @@ void BZBlobDownload::cancel() {
   if (const auto task = downloadTask()) task->cancel();
 }
 
-void BZBlobDownload::cancelWithResumeData(std::function<void(std::optional<platform::Data>)> completionHandler) {
-  if (const auto task = downloadTask()) task->cancelByProducingResumeData(std::move(completionHandler));
+void BZBlobDownload::cancelWithResumeData(ResumeDataHandler completionHandler) {
+  const auto task = downloadTask();
+  if (!task) return;
+  task->cancelByProducingResumeData(
+      [task, completionHandler = std::move(completionHandler)](std::optional<platform::Data> resumeData) {
+        completionHandler(task, std::move(resumeData));
+      });
 }
 
 void BZBlobDownload::didWriteData(platform::URLSession&, const std::shared_ptr<platform::URLSessionDownloadTask>&,

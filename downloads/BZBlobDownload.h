@@ -112,8 +112,11 @@ class BZBlobDownload : public std::enable_shared_from_this<BZBlobDownload> {
   // Cancels the current task; its end is reported like any other.
   void cancel();
   // Cancels the current task so that it produces resume data, which `completionHandler`
-  // then receives on the task's delegate queue (none when it cannot be resumed).
-  void cancelWithResumeData(std::function<void(std::optional<platform::Data>)> completionHandler);
+  // then receives on the task's delegate queue (none when it cannot be resumed), with the
+  // task it cancelled: another thread may have replaced the current task meanwhile.
+  using ResumeDataHandler = std::function<void(const std::shared_ptr<platform::URLSessionDownloadTask>& cancelledTask,
+                                               std::optional<platform::Data> resumeData)>;
+  void cancelWithResumeData(ResumeDataHandler completionHandler);
 
   // The session's progress report for the current task, on its delegate queue: updates the
   // values and queues one delivery to the main queue.

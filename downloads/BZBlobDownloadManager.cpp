@@ -67,11 +67,16 @@ std::shared_ptr<BZBlobDownload> BZBlobDownloadManager::downloadWithDownload(std:
 }
 
 void BZBlobDownloadManager::suspendDownload(const std::shared_ptr<BZBlobDownload>& download) {
-  const auto oldTask = download->downloadTask();
-  if (!oldTask) return;
+  if (!download->downloadTask()) return;
   download->setPausing(true);
-  download->cancelWithResumeData([weak = weak_from_this(), download, oldTask](std::optional<platform::Data> data) {
-    if (const auto manager = weak.lock()) manager->continueDownload(download, oldTask, data, *manager->activeSession(), false);
+  // The task replaced is the one cancelled, handed back with the data: a move to the other
+  // session, on its delegate queue, may replace the download's task at any moment.
+  download->cancelWithResumeData([weak = weak_from_this(), download](
+                                     const std::shared_ptr<platform::URLSessionDownloadTask>& cancelledTask,
+                                     std::optional<platform::Data> data) {
+    if (const auto manager = weak.lock()) {
+      manager->continueDownload(download, cancelledTask, data, *manager->activeSession(), false);
+    }
     download->setPausing(false);
   });
 }
@@ -139,8 +144,13 @@ void BZBlobDownloadManager::continueDownload(const std::shared_ptr<BZBlobDownloa
   } else {
     newTask = session.downloadTaskWithURL(std::nullopt);
   }
-  if (!download->replaceDownloadTask(oldTask.get(), newTask)) return;
-  delegate_->removeDownloadForTask(*oldTask);
+  // Entered before it becomes the download's task: a pause on another thread that cancels it
+  // at once must find whose it is.
   delegate_->setDownload(download, *newTask);
+  if (!download->replaceDownloadTask(oldTask.get(), newTask)) {
+    delegate_->removeDownloadForTask(*newTask);
+    return;
+  }
+  delegate_->removeDownloadForTask(*oldTask);
   if (resume && !download->isPausing()) newTask->resume();
 }
