@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test twice: a plain build, then one under
 # AddressSanitizer and UndefinedBehaviorSanitizer. Then the programs whose tests drive many
-# threads (the runtime's and the settings') once more under ThreadSanitizer.
+# threads (the runtime's, the settings' and the download engine's) once more under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -19,7 +19,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build/sanitize && ctest --output-on-failure -j "$jobs")
 
-threaded=(platform_runtime_tests core_tests)
+threaded=(platform_runtime_tests core_tests downloads_tests)
 scripts/setup.sh tsan -DVEXMO_TSAN=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build build/tsan --target "${threaded[@]}"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
