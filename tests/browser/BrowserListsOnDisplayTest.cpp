@@ -14,6 +14,7 @@
 #include "platform/store/ObjectStore.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -64,15 +65,20 @@ class BrowserListsTest : public testing::Test {
     ASSERT_TRUE(showsPage(title));
   }
 
-  // A finger held on the item for a second, then lifted.
+  // A finger held on the item until its long press begins, then lifted. Held for as long as
+  // that takes: a busy machine can keep the main loop from the press's timer past any fixed hold.
   void pressLong(platform::BarButtonItem& item) {
     const auto view = item.view();
     ASSERT_TRUE(view) << item.description() << " is on no bar";
+    ASSERT_FALSE(view->gestureRecognizers().empty()) << item.description() << " has no long press";
+    const auto press = view->gestureRecognizers().front();
     const auto window = delegate->window();
     const platform::Rect frame = view->convertRectToView(view->bounds(), window.get());
     const platform::Point centre{frame.origin.x + frame.width() / 2, frame.origin.y + frame.height() / 2};
     window->sendTouch(platform::TouchPhase::Began, centre);
-    (void)testsupport::runMainLoopUntil([] { return false; }, 1);
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return press->state() != platform::GestureRecognizerState::Possible || browser->presentedViewController(); },
+        30));
     window->sendTouch(platform::TouchPhase::Ended, centre);
     testsupport::drainMainLoop();
   }
