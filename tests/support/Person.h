@@ -1,0 +1,139 @@
+#pragma once
+
+// What a person does to the app, sent in where the person's own actions go in: a touch at a
+// control's place on screen, through its window (which hit-tests it: a hidden parent or a
+// view in front takes the touch, and the tap then fails the test), and keys through the
+// window to its first responder. Tests of what a person does use these, never a control's
+// tap() or a delegate's method.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/IndexPath.h"
+#include "platform/ui/KeyPress.h"
+#include "platform/ui/TabBar.h"
+#include "platform/ui/TabBarButton.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+#include "tests/support/MainLoop.h"
+
+namespace testsupport {
+
+// The middle of `view`, in its window's coordinates.
+inline platform::Point middleInWindow(const platform::View& view) {
+  const auto frame = view.convertRectToView(view.bounds(), nullptr);
+  return {frame.origin.x + frame.width() / 2, frame.origin.y + frame.height() / 2};
+}
+
+// Says what the window would hand a touch at `point` to, when that is not `view` or inside
+// it; success when it is.
+inline testing::AssertionResult touchReaches(const platform::View& view, platform::Point point) {
+  const auto window = view.window();
+  if (!window) return testing::AssertionFailure() << view.typeName() << " is in no window";
+  if (window->isHidden()) return testing::AssertionFailure() << "the window is hidden";
+  const auto bounds = window->bounds();
+  if (point.x < 0 || point.y < 0 || point.x >= bounds.width() || point.y >= bounds.height()) {
+    return testing::AssertionFailure() << view.typeName() << " is off the window, at (" << point.x << ", " << point.y
+                                       << ")";
+  }
+  const auto hit = window->hitTest(point);
+  if (hit && (hit.get() == &view || hit->isDescendantOfView(view))) return testing::AssertionSuccess();
+  std::ostringstream failure;
+  failure << "a touch at (" << point.x << ", " << point.y << ") meant for " << view.typeName() << " \""
+          << view.contentDescription() << "\" reaches " << (hit ? hit->typeName() : std::string("nothing"));
+  if (hit) failure << " \"" << hit->contentDescription() << "\"";
+  return testing::AssertionFailure() << failure.str();
+}
+
+// A finger put down at `point` of the window and lifted there, then the main loop run.
+inline void tapAt(platform::Window& window, platform::Point point) {
+  window.sendTouch(platform::TouchPhase::Began, point);
+  window.sendTouch(platform::TouchPhase::Ended, point);
+  drainMainLoop();
+}
+
+// A tap in the middle of `view`, as the window hands it on. Use it as ASSERT_TRUE(tap(view)):
+// it fails, touching nothing, when the view is not where a person could touch it.
+[[nodiscard]] inline testing::AssertionResult tap(const platform::View& view) {
+  drainMainLoop();  // the layout a person sees
+  const auto point = middleInWindow(view);
+  if (auto reaches = touchReaches(view, point); !reaches) return reaches;
+  tapAt(*view.window(), point);
+  return testing::AssertionSuccess();
+}
+
+// A tap on a bar button item where its bar shows it.
+[[nodiscard]] inline testing::AssertionResult tap(const platform::BarButtonItem& item) {
+  const auto view = item.view();
+  if (!view) return testing::AssertionFailure() << "the item \"" << item.description() << "\" shows in no bar";
+  return tap(*view);
+}
+
+// A tap on a row: the table is scrolled to it first, as a person would scroll to it.
+[[nodiscard]] inline testing::AssertionResult tapRow(platform::TableView& table, const platform::IndexPath& indexPath) {
+  table.scrollToRowAtIndexPath(indexPath, false);
+  table.layoutIfNeeded();
+  const auto cell = table.cellForRowAtIndexPath(indexPath);
+  if (!cell) {
+    return testing::AssertionFailure() << "no row " << platform::describe(indexPath) << " in view";
+  }
+  return tap(*cell);
+}
+
+// A tap on the tab bar's button for tab `index`.
+[[nodiscard]] inline testing::AssertionResult tapTab(const platform::TabBarController& tabs, std::size_t index) {
+  std::size_t seen = 0;
+  for (const auto& view : tabs.tabBar()->subviews()) {
+    if (!std::dynamic_pointer_cast<platform::TabBarButton>(view)) continue;
+    if (seen++ == index) return tap(*view);
+  }
+  return testing::AssertionFailure() << "no tab " << index;
+}
+
+// A key pressed while the window has the keyboard, then the main loop run.
+inline void press(platform::Window& window, platform::Key key) {
+  window.sendKey(platform::KeyPress{key});
+  drainMainLoop();
+}
+
+// `text` typed on the keyboard, one character (one UTF-8 sequence) at a time.
+inline void type(platform::Window& window, std::string_view text) {
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = start + 1;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    window.sendKey(platform::KeyPress{platform::Key::Character, std::string(text.substr(start, end - start))});
+    start = end;
+  }
+  drainMainLoop();
+}
+
+// A finger put down in the middle of `view` and moved by `translation` in `steps` moves,
+// then lifted: a swipe or a drag.
+[[nodiscard]] inline testing::AssertionResult drag(const platform::View& view, platform::Point translation,
+                                                   int steps = 5) {
+  drainMainLoop();
+  const auto start = middleInWindow(view);
+  if (auto reaches = touchReaches(view, start); !reaches) return reaches;
+  auto& window = *view.window();
+  window.sendTouch(platform::TouchPhase::Began, start);
+  platform::Point at = start;
+  for (int step = 1; step <= steps; ++step) {
+    at = {start.x + translation.x * step / steps, start.y + translation.y * step / steps};
+    window.sendTouch(platform::TouchPhase::Moved, at);
+  }
+  window.sendTouch(platform::TouchPhase::Ended, at);
+  drainMainLoop();
+  return testing::AssertionSuccess();
+}
+
+}  // namespace testsupport
