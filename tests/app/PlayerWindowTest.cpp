@@ -18,11 +18,9 @@
 #include "media/KLPlaylist.h"
 #include "platform/base/UUID.h"
 #include "platform/store/ObjectStore.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/app/ProgramWindow.h"
 #include "tests/support/MainLoop.h"
-#include "tests/support/OfflineConfiguration.h"
 #include "tests/support/Pictures.h"
-#include "tests/support/VirtualDisplay.h"
 #include "tests/support/fixtures/MediaFixtures.h"
 
 namespace {
@@ -62,11 +60,10 @@ int redPixelsIn(const platform::Bitmap& shot, Rect area) {
   return red;
 }
 
-class PlayerWindow : public testing::Test {
+class PlayerWindow : public testsupport::ProgramWindow {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(display.isRunning());
-    testsupport::keepConfigurationServiceOnLoopback();
+    ProgramWindow::SetUp();
     setenv("VEXMO_PLAYBACK_ENGINE", "gstreamer", 1);
     // No leak check at the program's exit in the sanitizer build (this process read its own
     // options at its start). After real playback GLib has abandoned blocks by design (its
@@ -99,25 +96,15 @@ class PlayerWindow : public testing::Test {
     }));
   }
 
-  void click(Point point) {
-    const auto x = platform::describe(point.x);
-    const auto y = platform::describe(point.y);
-    ASSERT_EQ(testsupport::runTool("xdotool", {"mousemove", "--window", windowId, x, y, "click", "1"}).exitStatus, 0);
-  }
   [[nodiscard]] bool screenShows(const std::string& step, const std::function<bool(const platform::Bitmap&)>& check) {
-    return testsupport::screenShows(windowId, "player-" + step, check, 60);
+    return ProgramWindow::screenShows("player-" + step, check, 60);
   }
-
-  testsupport::VirtualDisplay display;
-  std::string windowId;
 };
 
 TEST_F(PlayerWindow, PlaysATrackWithItsCoverFlipsToTheQueueAndListsThePlaylist) {
   storeRoadTrip();
-  testsupport::RunningProgram program(VEXMO_PROGRAM, {"--device", "phone"});
-  ASSERT_TRUE(program.isRunning() &&
-              testsupport::runMainLoopUntil([&] { return windowId = testsupport::findWindow("Vexmo"), !windowId.empty(); }, 60))
-      << program.output() << (display.acceptsClients() ? "" : "(nor does the test reach its X server now)");
+  const auto program = launch();
+  ASSERT_FALSE(windowId.empty());
   ASSERT_TRUE(screenShows("1-launched", [](const auto& shot) { return inkPixelsIn(shot, Rect::make(150, 652, 75, 13)) > 10; }));
 
   click(playlistsTab);
@@ -139,8 +126,8 @@ TEST_F(PlayerWindow, PlaysATrackWithItsCoverFlipsToTheQueueAndListsThePlaylist) 
            inkPixelsIn(shot, firstQueueRowTexts) > 40 && inkPixelsIn(shot, secondQueueRowTexts) > 40;
   })) << "the queue's rows in place of the artwork, which the button now shows";
 
-  program.sendSignal(SIGTERM);
-  EXPECT_EQ(program.wait(), 0) << program.output();
+  program->sendSignal(SIGTERM);
+  EXPECT_EQ(program->wait(), 0) << program->output();
 }
 
 }  // namespace

@@ -6,18 +6,14 @@
 #include <filesystem>
 #include <csignal>
 #include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "core/KLHelper.h"
 #include "platform/base/Path.h"
 #include "platform/ui/Palette.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/app/ProgramWindow.h"
 #include "tests/support/MainLoop.h"
-#include "tests/support/OfflineConfiguration.h"
 #include "tests/support/Pictures.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -56,48 +52,19 @@ constexpr Rect leftOfAShortEngineName = Rect::make(225, 104, 30, 20);
 constexpr Point secondEngineRow{187, 130};
 constexpr Rect secondEngineCheckmark = Rect::make(330, 118, 40, 24);
 
-class VexmoWindow : public testing::Test {
+class VexmoWindow : public testsupport::ProgramWindow {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(display.isRunning());
-    testsupport::keepConfigurationServiceOnLoopback();
+    ProgramWindow::SetUp();
     downloads = KLHelper::downloadsDirectory();
   }
 
-  void xdotool(std::vector<std::string> arguments) {
-    ASSERT_EQ(testsupport::runTool("xdotool", arguments).exitStatus, 0) << testing::PrintToString(arguments);
-  }
-  void click(Point point) {
-    xdotool({"mousemove", "--window", windowId, platform::describe(point.x), platform::describe(point.y), "click",
-             "1"});
-  }
-  // Presses at `from`, moves to `to` on the way and lets go there.
-  void drag(Point from, Point to) {
-    const auto x = [](Point point) { return platform::describe(point.x); };
-    const auto y = [](Point point) { return platform::describe(point.y); };
-    xdotool({"mousemove", "--window", windowId, x(from), y(from), "mousedown", "1"});
-    const Point halfway{(from.x + to.x) / 2, (from.y + to.y) / 2};
-    xdotool({"mousemove", "--window", windowId, x(halfway), y(halfway)});
-    xdotool({"mousemove", "--window", windowId, x(to), y(to), "mouseup", "1"});
-  }
-  // Waits for the window to show what `check` looks for; the screenshot is kept as `step`.
   [[nodiscard]] bool screenShows(const std::string& step, const std::function<bool(const platform::Bitmap&)>& check) {
-    return testsupport::screenShows(windowId, "window-" + step, check);
+    return ProgramWindow::screenShows("window-" + step, check);
   }
   [[nodiscard]] bool runUntilOnDisk(const std::string& name, bool present) {
     const auto path = platform::path::appendingPathComponent(downloads, name);
     return testsupport::runMainLoopUntil([&] { return std::filesystem::exists(path) == present; }, 20);
-  }
-
-  // Starts `vexmo` on a phone's screen and waits for its window.
-  [[nodiscard]] std::unique_ptr<testsupport::RunningProgram> launch() {
-    auto program = std::make_unique<testsupport::RunningProgram>(VEXMO_PROGRAM, std::vector<std::string>{"--device", "phone"});
-    windowId.clear();
-    // A sanitized build on a busy machine takes its time to start.
-    EXPECT_TRUE(program->isRunning() && testsupport::runMainLoopUntil(
-                                            [&] { return windowId = testsupport::findWindow("Vexmo"), !windowId.empty(); }, 60))
-        << program->output() << (display.acceptsClients() ? "" : "(nor does the test reach its X server now)");
-    return program;
   }
 
   // The tab bar drawn, with the Browser tab selected: the app takes clicks from now on.
@@ -108,9 +75,7 @@ class VexmoWindow : public testing::Test {
     });
   }
 
-  testsupport::VirtualDisplay display;
   std::string downloads;
-  std::string windowId;
 };
 
 TEST_F(VexmoWindow, FilesTabMakesEntersLeavesAndSwipesAwayAFolder) {
@@ -130,7 +95,7 @@ TEST_F(VexmoWindow, FilesTabMakesEntersLeavesAndSwipesAwayAFolder) {
   ASSERT_TRUE(screenShows("4-new-folder-alert", [](const auto& shot) {
     return pixelAt(shot, Point{2, 2}).red < 200 && tintedPixelsIn(shot, alertOKButtonArea) == 0;
   })) << "the screen dimmed behind the alert, whose OK waits for a name";
-  xdotool({"type", "--window", windowId, "Photos"});
+  typeText("Photos");
   ASSERT_TRUE(screenShows("5-named", [](const auto& shot) { return tintedPixelsIn(shot, alertOKButtonArea) > 10; }))
       << "OK takes the name";
   click(alertOKButton);
