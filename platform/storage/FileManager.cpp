@@ -13,6 +13,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
@@ -182,39 +185,100 @@ bool isCopyIntoItself(const std::string& source, const std::string& destination)
   return folder && parent && isSameOrInside(*parent, *folder);
 }
 
+// Opens the folder `name` of `parent` to empty it, giving the owner read, write and search
+// permission first where it lacks them: a folder of mode 000 cannot even be opened before.
+// Not open (errno set) when it is no folder or cannot be opened.
+FileDescriptor openFolderToEmpty(int parent, const char* name) {
+  FileDescriptor folder(::openat(parent, name, kFolderFlags));
+  if (!folder.isOpen() && errno == EACCES && ::fchmodat(parent, name, 0700, AT_SYMLINK_NOFOLLOW) == 0) {
+    folder.reset(::openat(parent, name, kFolderFlags));
+  }
+  struct stat status {};
+  if (folder.isOpen() && ::fstat(folder.get(), &status) == 0 && (status.st_mode & 0700) != 0700) {
+    (void)::fchmod(folder.get(), status.st_mode | 0700);
+  }
+  return folder;
+}
+
+// One folder on the way down a tree being removed: its name in the folder above, who it is
+// (to recognise it when climbing back through ".."), and the entries in it that could not
+// be removed, so that they are not tried again.
+struct FolderBeingEmptied {
+  std::string name;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::unordered_set<std::string> kept;
+};
+
+std::optional<FolderBeingEmptied> describeFolder(int folder, std::string name) {
+  struct stat status {};
+  if (::fstat(folder, &status) != 0) return std::nullopt;
+  return FolderBeingEmptied{std::move(name), status.st_dev, status.st_ino, {}};
+}
+
+// Removes the entries of `folder` that are not folders, up to the first folder not kept,
+// whose name it answers; none once only kept entries are left. What cannot be removed is
+// added to `kept`.
+std::optional<std::string> removeFilesUpToAFolder(int folder, std::unordered_set<std::string>& kept) {
+  // A listing of its own from the start: entries removed meanwhile are simply not listed.
+  FolderStream entries = streamOf(FileDescriptor(::openat(folder, ".", kFolderFlags)));
+  if (!entries) return std::nullopt;
+  errno = 0;
+  while (const dirent* entry = ::readdir(entries.get())) {
+    const std::string name = entry->d_name;
+    if (isDotOrDotDot(entry->d_name) || kept.contains(name)) continue;
+    if (entry->d_type == DT_DIR) return name;
+    if (::unlinkat(folder, entry->d_name, 0) != 0) {
+      if (errno == EISDIR) return name;
+      kept.insert(name);
+    }
+    errno = 0;
+  }
+  if (errno != 0) kept.insert(".");  // the listing failed: what is left stays
+  return std::nullopt;
+}
+
 // Removes what `name` in `parentFolder` is: a folder with its contents, anything else by
-// unlinking it. Goes on after a failure, so that all that can go does.
+// unlinking it. Goes on after a failure, so that all that can go does. Walks the tree with
+// one folder open at a time, climbing back through "..", so that no depth runs out of
+// descriptors; a folder that is not the one it left below stops the walk.
 bool removeTree(int parentFolder, const char* name) {
-  FileDescriptor folder(::openat(parentFolder, name, kFolderFlags));
-  if (!folder.isOpen()) {
+  FileDescriptor current = openFolderToEmpty(parentFolder, name);
+  if (!current.isOpen()) {
     // Not a folder (any more): a file or a link, which unlinking removes without following.
     if (errno == ENOTDIR || errno == ELOOP) return ::unlinkat(parentFolder, name, 0) == 0;
     return false;
   }
-  struct stat status {};
-  if (::fstat(folder.get(), &status) == 0 && (status.st_mode & 0700) != 0700) {
-    (void)::fchmod(folder.get(), status.st_mode | 0700);
-  }
-  FolderStream entries = streamOf(std::move(folder));
-  if (!entries) return false;
-
-  const int descriptor = ::dirfd(entries.get());
+  std::vector<FolderBeingEmptied> path;
+  if (auto top = describeFolder(current.get(), name)) path.push_back(std::move(*top));
   bool removedAll = true;
-  errno = 0;
-  while (const dirent* entry = ::readdir(entries.get())) {
-    if (isDotOrDotDot(entry->d_name)) continue;
-    bool removed = false;
-    if (entry->d_type == DT_DIR) {
-      removed = removeTree(descriptor, entry->d_name);
-    } else {
-      removed = ::unlinkat(descriptor, entry->d_name, 0) == 0 ||
-                (errno == EISDIR && removeTree(descriptor, entry->d_name));
+  while (!path.empty()) {
+    if (const auto subfolder = removeFilesUpToAFolder(current.get(), path.back().kept)) {
+      FileDescriptor child = openFolderToEmpty(current.get(), subfolder->c_str());
+      auto below = child.isOpen() ? describeFolder(child.get(), *subfolder) : std::nullopt;
+      if (!below) {
+        path.back().kept.insert(*subfolder);
+        continue;
+      }
+      path.push_back(std::move(*below));
+      current = std::move(child);
+      continue;
     }
-    removedAll = removedAll && removed;
-    errno = 0;
+    removedAll = removedAll && path.back().kept.empty();
+    if (path.size() == 1) break;
+    FileDescriptor above(::openat(current.get(), "..", kFolderFlags));
+    const FolderBeingEmptied& expected = path[path.size() - 2];
+    const auto found = above.isOpen() ? describeFolder(above.get(), expected.name) : std::nullopt;
+    if (!found || found->device != expected.device || found->inode != expected.inode) {
+      log("stopped removing %s: a folder moved while it was being removed", name);
+      return false;
+    }
+    const std::string emptied = std::move(path.back().name);
+    path.pop_back();
+    current = std::move(above);
+    if (::unlinkat(current.get(), emptied.c_str(), AT_REMOVEDIR) != 0) path.back().kept.insert(emptied);
   }
-  if (errno != 0) removedAll = false;
-  entries.reset();
+  current.reset();
   return ::unlinkat(parentFolder, name, AT_REMOVEDIR) == 0 && removedAll;
 }
 

@@ -75,10 +75,11 @@ enum class IntermediateDirectories { DoNotCreate, Create };
 [[nodiscard]] std::optional<Error> replaceItemAtPath(const std::string& originalItemPath,
                                                      const std::string& newItemPath);
 
-// Removes a file, a link (not its target) or a folder with everything in it. Links inside
-// are removed, never followed. Folders without write permission for the owner are given it,
-// so that what the app extracted read-only can still be removed. False when nothing was at
-// the path or something could not be removed (what could be is gone).
+// Removes a file, a link (not its target) or a folder with everything in it, at any depth
+// (it holds two descriptors at a time, not one per level). Links inside are removed, never
+// followed. Folders without read, write or search permission for the owner are given them,
+// mode 000 included, so that what the app extracted read-only can still be removed. False
+// when nothing was at the path or something could not be removed (what could be is gone).
 [[nodiscard]] bool removeItemAtPath(const std::string& path);
 
 // Writes a whole file atomically (mode 0600): the old contents or the new, never a mix.
