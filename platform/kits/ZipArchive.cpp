@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -22,17 +22,18 @@
 #include "platform/kits/ZipDirectory.h"
 #include "platform/kits/ZipEntryReader.h"
 #include "platform/storage/FileDescriptor.h"
+#include "platform/storage/FolderWalker.h"
 #include "platform/storage/ParallelWork.h"
 
 namespace platform::kits {
 namespace {
 
 using files::FileDescriptor;
+using files::FolderWalker;
+using files::MissingFolders;
 using zip::DirectoryEntry;
 using zip::EntryReader;
 
-// Opens a folder itself, never a link to one.
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // A link's target is a path, so no longer than the longest path.
 constexpr std::uint64_t kLongestLinkTarget = 4095;
 // The host system in "version made by" whose external attributes carry a Unix mode.
@@ -41,11 +42,6 @@ constexpr std::uint32_t kDosDirectoryAttribute = 0x10;
 constexpr std::uint16_t kEncryptedFlag = 0x1;
 // What the app needs of a folder it made, to list it and remove what is in it.
 constexpr mode_t kOwnerFolderBits = 0700;
-// Below this much, one thread writes the files: starting others would cost more.
-constexpr std::size_t kFilesWorthThreads = 64;
-constexpr std::uint64_t kBytesWorthThreads = std::uint64_t{16} << 20;
-// How many files a writing thread takes at a time: neighbours usually share a folder.
-constexpr std::size_t kFilesPerTake = 16;
 
 using Components = std::vector<std::string>;
 
@@ -154,44 +150,6 @@ Entry describeEntry(const DirectoryEntry& source) {
 // whatever that name was: a link, a hard link, or the very archive being read.
 bool clearName(int parent, const char* leaf) { return ::unlinkat(parent, leaf, 0) == 0 || errno == ENOENT; }
 
-// Opens the folder that `components` name below `root`, one component at a time and never
-// through a link, making missing ones when asked. Not open (errno set) when it cannot.
-FileDescriptor openFolder(int root, std::span<const std::string> components, bool makeMissing) {
-  FileDescriptor folder(::fcntl(root, F_DUPFD_CLOEXEC, 0));
-  for (const std::string& component : components) {
-    if (!folder.isOpen()) break;
-    if (makeMissing && ::mkdirat(folder.get(), component.c_str(), 0777) != 0 && errno != EEXIST) {
-      return FileDescriptor();
-    }
-    folder = FileDescriptor(::openat(folder.get(), component.c_str(), kFolderFlags));
-  }
-  return folder;
-}
-
-// Gives the parent folders of one archive's entries, keeping the last one open: entries of
-// one folder usually follow each other. One per thread.
-class FolderWalker {
- public:
-  explicit FolderWalker(int root) : root_(root) {}
-
-  // The folder, made when missing; -1 (errno set) when it cannot be opened safely.
-  int open(std::span<const std::string> components) {
-    if (components.empty()) return root_;
-    if (last_.isOpen() &&
-        std::equal(components.begin(), components.end(), lastPath_.begin(), lastPath_.end())) {
-      return last_.get();
-    }
-    last_ = openFolder(root_, components, true);
-    lastPath_.assign(components.begin(), components.end());
-    return last_.get();
-  }
-
- private:
-  const int root_;
-  FileDescriptor last_;
-  Components lastPath_;
-};
-
 const char* whyNotOpened() { return errno == ELOOP ? "it leads through a symbolic link" : std::strerror(errno); }
 
 // One extraction, through all its nested archives: the limits, what they leave, and the
@@ -255,7 +213,7 @@ Outcome Extraction::extract(int archive, const std::string& archiveName, int fol
   // Folders and links are made in archive order, here; files are collected and then
   // written, on several threads when there are many.
   const Level level{archive, archiveName, folder, folderPath, depth};
-  FolderWalker folders(folder);
+  FolderWalker folders(folder, MissingFolders::Make);
   EntryReader reader;
   std::vector<PlannedFile> files;
   std::unordered_map<std::string, std::size_t> fileByPath;
@@ -367,24 +325,17 @@ bool Extraction::writeLink(const Level& level, const DirectoryEntry& source, con
 }
 
 bool Extraction::writeFiles(const Level& level, std::vector<PlannedFile>& files, std::uint64_t bytes) {
-  std::atomic<std::size_t> nextFile = 0;
-  std::atomic<bool> failed = false;
-  const auto work = [&] {
-    FolderWalker folders(level.folder);
+  struct Writer {
+    FolderWalker folders;
     EntryReader reader;
-    for (std::size_t first = nextFile.fetch_add(kFilesPerTake); first < files.size() && !failed;
-         first = nextFile.fetch_add(kFilesPerTake)) {
-      for (std::size_t index = first; index < std::min(first + kFilesPerTake, files.size()) && !failed; ++index) {
-        PlannedFile& file = files[index];
-        if (file.superseded) continue;
-        file.written = writeFile(level, file, folders, reader);
-        if (!file.written) failed = true;
-      }
-    }
   };
-  const bool worthThreads = files.size() >= kFilesWorthThreads || bytes >= kBytesWorthThreads;
-  files::runOnThreads(worthThreads ? files::parallelWorkers() : 1, work);
-  return !failed;
+  return files::forEachIndex(
+      files.size(), bytes, [&] { return std::make_unique<Writer>(FolderWalker(level.folder, MissingFolders::Make)); },
+      [&](std::unique_ptr<Writer>& writer, std::size_t index) {
+        PlannedFile& file = files[index];
+        file.written = !file.superseded && writeFile(level, file, writer->folders, writer->reader);
+        return file.superseded || file.written;
+      });
 }
 
 bool Extraction::writeFile(const Level& level, const PlannedFile& file, FolderWalker& folders, EntryReader& reader) {
@@ -420,7 +371,7 @@ bool Extraction::writeFile(const Level& level, const PlannedFile& file, FolderWa
 void Extraction::extractNested(const Level& level, const PlannedFile& file) {
   const std::string& leaf = file.components.back();
   const std::span<const std::string> parentPath(file.components.data(), file.components.size() - 1);
-  const FileDescriptor parent = openFolder(level.folder, parentPath, false);
+  const FileDescriptor parent = files::openFolderBelow(level.folder, parentPath, MissingFolders::Fail);
   // Read under a name of its own, so that an entry named like it cannot overwrite it.
   const std::string readingName = ".extracting-" + UUID().UUIDString();
   if (!parent.isOpen() || ::renameat(parent.get(), leaf.c_str(), parent.get(), readingName.c_str()) != 0) {
@@ -448,7 +399,7 @@ void Extraction::extractNested(const Level& level, const PlannedFile& file) {
 
 void Extraction::finishFolders(int topFolder) {
   for (auto pending = pendingFolders_.rbegin(); pending != pendingFolders_.rend(); ++pending) {
-    const FileDescriptor folder = openFolder(topFolder, pending->path, false);
+    const FileDescriptor folder = files::openFolderBelow(topFolder, pending->path, MissingFolders::Fail);
     const timespec times[2] = {{0, UTIME_OMIT}, pending->modificationTime};
     const bool finished =
         folder.isOpen() &&

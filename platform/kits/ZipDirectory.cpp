@@ -168,13 +168,16 @@ bool locateData(int archive, std::vector<DirectoryEntry>& entries) {
 }
 
 // Whether each entry's header and data end before the next entry's header starts, and the
-// last before the central directory.
-bool areSpansApart(const std::vector<DirectoryEntry>& entries, std::uint64_t directoryOffset) {
+// last before the central directory. Before the local headers are read, their extra fields
+// count as empty: that already shows entries that share a header, without reading any.
+bool areSpansApart(const std::vector<DirectoryEntry>& entries, std::uint64_t directoryOffset, bool located) {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;  // start, end
   spans.reserve(entries.size());
   for (const DirectoryEntry& entry : entries) {
-    if (entry.compressedSize > directoryOffset) return false;
-    spans.emplace_back(entry.localHeaderOffset, entry.dataOffset + entry.compressedSize);
+    if (entry.compressedSize > directoryOffset || entry.localHeaderOffset > directoryOffset) return false;
+    const std::uint64_t dataOffset =
+        located ? entry.dataOffset : entry.localHeaderOffset + kLocalHeaderSize + entry.name.size();
+    spans.emplace_back(entry.localHeaderOffset, dataOffset + entry.compressedSize);
   }
   std::sort(spans.begin(), spans.end());
   for (std::size_t index = 0; index < spans.size(); ++index) {
@@ -221,8 +224,9 @@ std::variant<std::vector<DirectoryEntry>, DirectoryProblem> readDirectory(int ar
   auto entries = readEntries(directory, central.entries);
   auto* list = std::get_if<std::vector<DirectoryEntry>>(&entries);
   if (!list) return entries;
+  if (!areSpansApart(*list, central.offset, false)) return DirectoryProblem::OverlappingEntries;
   if (!locateData(archive, *list)) return DirectoryProblem::Damaged;
-  if (!areSpansApart(*list, central.offset)) return DirectoryProblem::OverlappingEntries;
+  if (!areSpansApart(*list, central.offset, true)) return DirectoryProblem::OverlappingEntries;
   return entries;
 }
 
