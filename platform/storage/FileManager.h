@@ -58,7 +58,8 @@ enum class IntermediateDirectories { DoNotCreate, Create };
 [[nodiscard]] bool moveItemAtPath(const std::string& source, const std::string& destination);
 
 // Copies a file, a link (as a link, never what it points to) or a folder with everything in
-// it to a destination that must not exist yet. Files keep their contents and permission
+// it to a destination that must not exist yet. Contents are copied in the kernel; a folder's
+// many files, and a large file's ranges, by a few threads while the caller waits. Files keep their contents and permission
 // bits (0777, no set-id bits); folders too. Other kinds of file (devices, pipes, sockets)
 // make it fail, and so does copying a folder into itself. A failed copy removes what it had
 // made, so the destination is either complete or absent.
