@@ -36,7 +36,7 @@ bool haveSameContents(const std::string& first, const std::string& second) {
   const FileDescriptor a(::open(first.c_str(), O_RDONLY | O_CLOEXEC));
   const FileDescriptor b(::open(second.c_str(), O_RDONLY | O_CLOEXEC));
   if (!a.isOpen() || !b.isOpen()) return false;
-  std::vector<char> bufferA(8 << 20), bufferB(8 << 20);
+  static std::vector<char> bufferA(8 << 20), bufferB(8 << 20);
   for (;;) {
     const ssize_t readA = ::read(a.get(), bufferA.data(), bufferA.size());
     ssize_t readB = 0;

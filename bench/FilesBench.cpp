@@ -19,7 +19,7 @@ namespace {
 constexpr std::uint64_t largeCopySize = std::uint64_t{1} << 30;
 constexpr std::uint64_t largeArchivedSize = 200'000'000;
 // Past 4 GiB, so that only ZIP64 sizes can describe it.
-constexpr std::uint64_t zip64EntrySize = std::uint64_t{4600} << 20;
+constexpr std::uint64_t zip64EntrySize = (std::uint64_t{46} << 30) / 10;
 
 }  // namespace
 
