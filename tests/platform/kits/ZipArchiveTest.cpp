@@ -98,6 +98,25 @@ TEST_F(ZipArchiveTest, RestoresTreeWithDatesAndMaskedModes) {
   EXPECT_EQ(modificationTime(destination + "/utc.txt"), 1234567891);
 }
 
+// Enough entries that several threads write them, with two of one name, the later of which
+// stays.
+TEST_F(ZipArchiveTest, ManyEntriesAreWrittenWhole) {
+  std::string entries = R"([{"name": "twice.txt", "text": "first"})";
+  Tree expected{{"twice.txt", "file 0644 second"}};
+  for (int folder = 0; folder < 5; ++folder) {
+    const std::string name = "folder" + std::to_string(folder);
+    entries += R"(, {"name": ")" + name + R"(/", "folder": true, "mode": 488})";
+    expected[name] = "folder 0750";
+    for (int file = 0; file < 30; ++file) {
+      const std::string path = name + "/file" + std::to_string(file);
+      entries += R"(, {"name": ")" + path + R"(", "text": ")" + path + R"("})";
+      expected[path] = "file 0644 " + path;
+    }
+  }
+  ASSERT_TRUE(extract(entries + R"(, {"name": "twice.txt", "text": "second"}])"));
+  EXPECT_EQ(describeTree(destination), expected);
+}
+
 TEST_F(ZipArchiveTest, ReadOnlyFoldersDoNotKeepOutTheirEntries) {
   const std::string playground = destination + "/playground";
   ASSERT_TRUE(testsupport::makeZipFixture(archive, R"([

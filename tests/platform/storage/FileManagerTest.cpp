@@ -292,6 +292,21 @@ TEST_F(FileManagerTest, CopyFailsWholeOrNotAtAll) {
   EXPECT_FALSE(fileExistsAtPath(home + "/missing-copy"));
 }
 
+// Enough files that several threads copy them: the copy is still the whole tree, modes,
+// hidden files and links included.
+TEST_F(FileManagerTest, CopyOfAManyFileTreeIsWhole) {
+  for (int folder = 0; folder < 6; ++folder) {
+    for (int file = 0; file < 30; ++file) {
+      writeTextFile(home + "/tree/folder" + std::to_string(folder) + "/file" + std::to_string(file),
+                    std::to_string(folder * 100 + file));
+    }
+  }
+  writeSampleTree(home + "/tree/sample");
+
+  ASSERT_TRUE(copyItemAtPath(home + "/tree", home + "/copy"));
+  EXPECT_EQ(describeTree(home + "/copy"), describeTree(home + "/tree"));
+}
+
 TEST_F(FileManagerTest, RemoveNeverFollowsLinks) {
   writeTextFile(outside + "/secret.txt", "secret");
   writeSampleTree(home + "/tree");
