@@ -80,7 +80,7 @@ std::variant<Central, DirectoryProblem> readCentral(int archive, std::uint64_t a
   }
   const std::uint64_t recordOffset = read64(locator, 8);
   std::vector<unsigned char> record;
-  if (recordOffset > central.end - kZip64LocatorSize - kZip64EndSize ||
+  if (central.end < kZip64LocatorSize + kZip64EndSize || recordOffset > central.end - kZip64LocatorSize - kZip64EndSize ||
       !readAt(archive, record, kZip64EndSize, recordOffset) || read32(record, 0) != kZip64EndSignature) {
     return DirectoryProblem::Damaged;
   }
@@ -153,13 +153,13 @@ std::variant<std::vector<DirectoryEntry>, DirectoryProblem> readEntries(Bytes di
 }
 
 // Reads each entry's local header to learn where its data starts; the header must be there
-// and name the same entry.
+// with a name of the same length (the central directory's name is the one used: some tools
+// spell the local one differently).
 bool locateData(int archive, std::vector<DirectoryEntry>& entries) {
   std::vector<unsigned char> header;
   for (DirectoryEntry& entry : entries) {
-    if (!readAt(archive, header, kLocalHeaderSize + entry.name.size(), entry.localHeaderOffset) ||
-        read32(header, 0) != kLocalSignature || read16(header, 26) != entry.name.size() ||
-        !std::equal(entry.name.begin(), entry.name.end(), header.begin() + kLocalHeaderSize)) {
+    if (!readAt(archive, header, kLocalHeaderSize, entry.localHeaderOffset) || read32(header, 0) != kLocalSignature ||
+        read16(header, 26) != entry.name.size()) {
       return false;
     }
     entry.dataOffset = entry.localHeaderOffset + kLocalHeaderSize + entry.name.size() + read16(header, 28);

@@ -49,7 +49,7 @@ enum class DirectoryProblem {
 [[nodiscard]] const char* describe(DirectoryProblem problem);
 
 // Reads the directory of the archive open at `archive` (any offset; read with pread) and
-// checks it: every local header where its entry says and naming the same entry, no two
+// checks it: every local header where its entry says (with a name of the same length), no two
 // entries' headers and data overlapping, nothing running past the directory. Refuses an
 // archive of more than `maximumEntries` entries before reading them.
 [[nodiscard]] std::variant<std::vector<DirectoryEntry>, DirectoryProblem> readDirectory(int archive,
