@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "platform/storage/FileDescriptor.h"
 
@@ -27,6 +28,27 @@ constexpr int smallFilesPerFolder = 100;
 void flush(const std::string& folder) {
   const FileDescriptor descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   ::syncfs(descriptor.get());
+}
+
+// Whether two files hold the same bytes; read in large chunks, so a sparse one of gigabytes
+// is quick to compare.
+bool haveSameContents(const std::string& first, const std::string& second) {
+  const FileDescriptor a(::open(first.c_str(), O_RDONLY | O_CLOEXEC));
+  const FileDescriptor b(::open(second.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!a.isOpen() || !b.isOpen()) return false;
+  static std::vector<char> bufferA(8 << 20), bufferB(8 << 20);
+  for (;;) {
+    const ssize_t readA = ::read(a.get(), bufferA.data(), bufferA.size());
+    ssize_t readB = 0;
+    while (readB < readA) {
+      const ssize_t more = ::read(b.get(), bufferB.data() + readB, static_cast<std::size_t>(readA - readB));
+      if (more <= 0) return false;
+      readB += more;
+    }
+    if (readA < 0) return false;
+    if (readA == 0) return ::read(b.get(), bufferB.data(), 1) == 0;
+    if (std::memcmp(bufferA.data(), bufferB.data(), static_cast<std::size_t>(readA)) != 0) return false;
+  }
 }
 
 }  // namespace
@@ -107,7 +129,7 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
 
 void compare(const char* title, const char* tool, int runs, const std::string& dataFolder,
              const std::function<void()>& reset, const std::function<void()>& ours,
-             const std::function<void()>& theirs) {
+             const std::function<void()>& theirs, const std::function<void()>& check) {
   std::vector<double> ourTimes, theirTimes;
   const auto time = [&](const std::function<void()>& step, std::vector<double>& times) {
     reset();
@@ -120,16 +142,41 @@ void compare(const char* title, const char* tool, int runs, const std::string& d
     // Alternate who goes first, so that neither always runs on a cache the other warmed.
     if (i % 2 == 0) {
       time(ours, ourTimes);
+      if (check) check();
       time(theirs, theirTimes);
     } else {
       time(theirs, theirTimes);
       time(ours, ourTimes);
+      if (check) check();
     }
   }
   reset();
   std::printf("%s: ours %.3f s, %s %.3f s (median of %d), speedup=%.2f\n", title, median(ourTimes), tool,
               median(theirTimes), runs, median(theirTimes) / median(ourTimes));
   std::fflush(stdout);
+}
+
+void expectSameTree(const std::string& made, const std::string& expected) {
+  namespace fs = std::filesystem;
+  std::size_t count = 0;
+  for (const auto& item : fs::recursive_directory_iterator(expected)) {
+    const fs::path relative = fs::relative(item.path(), expected);
+    const fs::path copy = fs::path(made) / relative;
+    const auto kind = fs::symlink_status(item.path()).type();
+    if (fs::symlink_status(copy).type() != kind) fail("made a different kind of item at " + relative.string());
+    if (kind == fs::file_type::symlink && fs::read_symlink(copy) != fs::read_symlink(item.path())) {
+      fail("made another link target at " + relative.string());
+    }
+    if (kind == fs::file_type::regular && !haveSameContents(copy.string(), item.path().string())) {
+      fail("made other contents at " + relative.string());
+    }
+    ++count;
+  }
+  std::size_t madeCount = 0;
+  for (auto item = fs::recursive_directory_iterator(made); item != fs::recursive_directory_iterator(); ++item) {
+    ++madeCount;
+  }
+  if (madeCount != count) fail("made " + std::to_string(madeCount) + " items, not " + std::to_string(count));
 }
 
 }  // namespace bench

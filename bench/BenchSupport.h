@@ -47,10 +47,15 @@ void run(const std::vector<std::string>& command);
 
 // Runs ours and the tool `runs` times each, taking turns, with `reset` (not timed) before
 // every run and the file system flushed, and prints one line ending in speedup=X.XX: the
-// tool's median time over ours, so above 1 is ahead.
+// tool's median time over ours, so above 1 is ahead. `check`, when given, runs (not timed)
+// after each of our runs to see that what it made is right.
 void compare(const char* title, const char* tool, int runs, const std::string& dataFolder,
              const std::function<void()>& reset, const std::function<void()>& ours,
-             const std::function<void()>& theirs);
+             const std::function<void()>& theirs, const std::function<void()>& check = {});
+
+// Fails unless the trees at `made` and `expected` hold the same files, folders and links
+// with the same contents and link targets.
+void expectSameTree(const std::string& made, const std::string& expected);
 
 // Adds `count` records that `make` makes (by index) in one write transaction of the default
 // store, then finds each by its primary key `key(index)` and checks it with `matches`.

@@ -1,6 +1,7 @@
 // The file-system service on the same data, in one run: copying folders (copyFiles) against
-// `cp -r` and extracting a ZIP archive (unzipFileAtPath) against `unzip -q`, each comparison
-// a line ending in speedup=X.XX (the tool's median time over ours, so above 1 is ahead);
+// `cp -r` and extracting a ZIP archive (unzipFileAtPath) against `unzip -q` and `bsdtar -x`,
+// each comparison a line ending in speedup=X.XX (the tool's median time over ours, so above
+// 1 is ahead), each of our runs checked against its source;
 // then the size text of a folder of 100 000 entries (folderSize) and storing and reading
 // file records, each a line ending in its time. The data lives in the downloads folder of
 // the app home ($VEXMO_HOME, a temporary one when unset) and is removed at the end.
@@ -66,7 +67,6 @@ int main() {
   bench::writeFile(root + "/zipped/media.txt", largeArchivedSize,
                    [&](std::string& chunk) { bench::fillText(random, chunk); });
   bench::run({"python3", BENCH_SOURCE_DIR "/zip_folder.py", archive, root + "/zipped"});
-  std::filesystem::remove_all(root + "/zipped");
   makeTinyFiles(root + "/many", folderEntryCount);
 
   const auto makeEmptyOutput = [&] {
@@ -93,14 +93,23 @@ int main() {
     });
     expectMade("data");
   };
-  const auto toolExtraction = [&] { bench::run({"unzip", "-q", archive, "-d", output + "/data"}); };
+  const auto madeLike = [&](const std::string& made, const std::string& source) {
+    return [&, made, source] { bench::expectSameTree(output + "/" + made, root + "/" + source); };
+  };
+  const auto data = output + "/data";
 
   compare("copyFiles a folder of 10000 small files", "cp -r", 5, root, makeEmptyOutput, ourCopy("small"),
-          toolCopy("small"));
-  compare("copyFiles a folder with one 1 GiB file", "cp -r", 3, root, makeEmptyOutput, ourCopy("large"),
-          toolCopy("large"));
-  compare("unzipFileAtPath a ZIP of 10000 small files and one 200 MB file", "unzip -q", 5, root, makeEmptyOutput,
-          ourExtraction, toolExtraction);
+          toolCopy("small"), madeLike("small", "small"));
+  compare("copyFiles a folder with one 1 GiB file", "cp -r", 5, root, makeEmptyOutput, ourCopy("large"),
+          toolCopy("large"), madeLike("large", "large"));
+  const char* extractionTitle = "unzipFileAtPath a ZIP of 10000 small files and one 200 MB file";
+  compare(extractionTitle, "unzip -q", 5, root, makeEmptyOutput, ourExtraction,
+          [&] { bench::run({"unzip", "-q", archive, "-d", data}); }, madeLike("data", "zipped"));
+  compare(extractionTitle, "bsdtar -x", 5, root, makeEmptyOutput, ourExtraction, [&] {
+    std::filesystem::create_directories(data);
+    bench::run({"bsdtar", "-x", "-f", archive, "-C", data});
+  }, madeLike("data", "zipped"));
+  std::filesystem::remove_all(root + "/zipped");
 
   std::vector<double> sizeTimes;
   std::string sizeText;

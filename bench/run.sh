@@ -6,6 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh bench
+# bsdtar is only the ZIP benchmark's yardstick, so it is installed here, not by setup.sh.
+if ! command -v bsdtar >/dev/null; then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libarchive-tools
+fi
 cmake --build build/bench --target benchmarks
 
 status=0

@@ -58,6 +58,13 @@ bool isInsideDownloadsFolder(const std::string& itemPath) {
   return isInsideFolder(itemPath, KLHelper::downloadsDirectory());
 }
 
+bool isDownloadsFolder(const std::string& folderPath) {
+  std::error_code failure;
+  const auto folder = std::filesystem::canonical(folderPath, failure);
+  const auto downloads = std::filesystem::canonical(KLHelper::downloadsDirectory(), failure);
+  return !failure && folder == downloads;
+}
+
 // Whether anything is at the path, a link whose target is gone included.
 bool itemExists(const std::string& itemPath) { return files::attributesOfItemAtPath(itemPath).has_value(); }
 
@@ -256,8 +263,15 @@ void KLFileManager::copyFiles(const std::vector<std::string>& names, const std::
 }
 
 std::string KLFileManager::folderSize(const std::string& folderPath) const {
+  // A link counts as itself: listing what it points at could reach out of the downloads folder.
+  const auto attributes = files::attributesOfItemAtPath(folderPath);
+  if (attributes && attributes->type == files::FileType::SymbolicLink) {
+    return platform::ByteCountFormatter::stringFromByteCount(attributes->size);
+  }
+  const bool isOurs = isInsideDownloadsFolder(folderPath) || isDownloadsFolder(folderPath);
   std::uint64_t total = 0;
-  for (const std::string& name : files::contentsOfDirectoryAtPath(folderPath).value_or(std::vector<std::string>{})) {
+  const auto names = isOurs ? files::contentsOfDirectoryAtPath(folderPath) : std::nullopt;
+  for (const std::string& name : names.value_or(std::vector<std::string>{})) {
     if (const auto attributes = files::attributesOfItemAtPath(path::appendingPathComponent(folderPath, name))) {
       total += attributes->size;
     }
@@ -283,6 +297,12 @@ void KLFileManager::unzipFileAtPath(const std::string& archivePath, const std::s
                                     const std::shared_ptr<KLFileType>& fileType,
                                     const std::function<void(bool)>& completion) {
   if (!fileType || fileType->name() != "ZIP archive") {
+    completion(false);
+    return;
+  }
+  // Checked before anything is made: only a regular file is opened as an archive.
+  std::error_code failure;
+  if (!std::filesystem::is_regular_file(archivePath, failure)) {
     completion(false);
     return;
   }

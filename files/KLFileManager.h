@@ -60,7 +60,8 @@ class KLFileManager {
   void copyFiles(const std::vector<std::string>& names, const std::string& fromDirectory,
                  const std::string& toDirectory);
   // The byte-count text of the folder's direct entries (a subfolder counts as its own entry,
-  // not its contents); that of 0 bytes for a missing or unreadable folder. Any thread.
+  // not its contents); that of 0 bytes for a missing or unreadable folder, or one outside the
+  // downloads folder. A link counts as itself, never what it points at. Any thread.
   [[nodiscard]] std::string folderSize(const std::string& path) const;
   // Calls `completion` once, on the global queue, with the file's first cover picture, or
   // none when it has none or it does not decode.
@@ -71,8 +72,9 @@ class KLFileManager {
   [[nodiscard]] bool isCompressedFileForType(const std::shared_ptr<KLFileType>& type) const;
   // Extracts a ZIP archive, blocking, into a new folder of `toDestination` named after the
   // archive ("Song", else "Song (2)" up to "Song (99)"), then calls `completion` once with
-  // the outcome: false for another type, when all those names are taken, or when the
-  // extraction fails (what was extracted stays).
+  // the outcome: false for another type, for anything but a regular file (nothing is made
+  // then), when all those names are taken, or when the extraction fails or is not complete
+  // (what was extracted stays).
   void unzipFileAtPath(const std::string& path, const std::string& toDestination,
                        const std::shared_ptr<KLFileType>& fileType, const std::function<void(bool)>& completion);
 

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake ninja-build pkg-config libxml2-dev libsqlite3-dev libgtest-dev libgmock-dev
-  libcurl4-openssl-dev nlohmann-json3-dev libglib2.0-dev libminizip-dev zlib1g-dev
+  libcurl4-openssl-dev nlohmann-json3-dev libglib2.0-dev zlib1g-dev
   shared-mime-info python3 unzip locales libtag1-dev libpng-dev libjpeg-dev ffmpeg sox curl
   libsodium-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav dbus

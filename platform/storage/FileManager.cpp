@@ -10,9 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
@@ -21,6 +25,8 @@
 #include "platform/storage/AtomicFile.h"
 #include "platform/storage/FileDescriptor.h"
 #include "platform/storage/FileManagerInternal.h"
+#include "platform/storage/FolderWalker.h"
+#include "platform/storage/ParallelWork.h"
 
 namespace platform::files {
 namespace {
@@ -29,6 +35,11 @@ namespace {
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // The most one copy call is asked for; the kernel caps it lower anyway.
 constexpr std::size_t kCopyChunk = std::size_t{1} << 30;
+// What a copy tries first, before it knows that the file system copies in the kernel.
+constexpr std::size_t kFirstChunk = std::size_t{1} << 20;
+// From this size on, a file is copied by a few threads at once.
+constexpr std::uint64_t kLargeFile = std::uint64_t{64} << 20;
+constexpr std::uint64_t kPageRounding = 4096;
 
 struct CloseFolderStream {
   void operator()(DIR* stream) const { ::closedir(stream); }
@@ -79,14 +90,48 @@ bool sendContents(int from, int to) {
   }
 }
 
-// Copies `size` bytes in the kernel (sharing blocks where the file system can); both
-// descriptors' offsets advance, so a switch to sendfile midway goes on where it stopped.
+// Copies [start, end) of `from` to the same place in `to` in the kernel, without touching
+// either descriptor's offset, so that several ranges can go at once.
+bool copyRange(int from, int to, std::uint64_t start, std::uint64_t end) {
+  auto in = static_cast<loff_t>(start);
+  auto out = static_cast<loff_t>(start);
+  while (static_cast<std::uint64_t>(in) < end) {
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, end - static_cast<std::uint64_t>(in)));
+    const ssize_t copied = ::copy_file_range(from, &in, to, &out, wanted, 0);
+    if (copied == 0) return true;  // the file shrank meanwhile
+    if (copied < 0 && errno != EINTR) return false;
+  }
+  return true;
+}
+
+// The rest of a large file, from `start` on, in one range per thread.
+bool copyRangesAtOnce(int from, int to, std::uint64_t start, std::uint64_t size) {
+  const unsigned workers = parallelWorkers();
+  // Whole pages, so that no two threads share one.
+  const std::uint64_t share = ((size - start) / workers + kPageRounding - 1) / kPageRounding * kPageRounding;
+  std::atomic<unsigned> nextRange = 0;
+  std::atomic<bool> failed = false;
+  runOnThreads(workers, [&] {
+    for (unsigned range = nextRange++; range < workers && !failed; range = nextRange++) {
+      const std::uint64_t first = std::min(size, start + range * share);
+      if (!copyRange(from, to, first, std::min(size, first + share))) failed = true;
+    }
+  });
+  return !failed;
+}
+
+// Copies `size` bytes in the kernel (sharing blocks where the file system can), a large file
+// by a few threads at once. The first chunk goes through both descriptors' offsets, so that
+// a file system that refuses copy_file_range switches to sendfile where it stopped.
 bool copyContents(int from, int to, std::uint64_t size) {
-  while (size > 0) {
-    const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, kCopyChunk, 0);
+  std::uint64_t done = 0;
+  while (done < size) {
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, size - done));
+    const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, done == 0 ? std::min(wanted, kFirstChunk) : wanted, 0);
     if (copied == 0) return true;  // the file shrank meanwhile
     if (copied > 0) {
-      size -= std::min<std::uint64_t>(size, static_cast<std::uint64_t>(copied));
+      done += static_cast<std::uint64_t>(copied);
+      if (size - done >= kLargeFile) return copyRangesAtOnce(from, to, done, size);
       continue;
     }
     if (errno == EINTR) continue;
@@ -99,8 +144,6 @@ bool copyContents(int from, int to, std::uint64_t size) {
 }
 
 enum class CopyOutcome { Copied, TargetNotMade, Incomplete };
-
-CopyOutcome copyEntry(int fromFolder, const char* fromName, int toFolder, const char* toName);
 
 CopyOutcome copyFile(int fromFolder, const char* fromName, int toFolder, const char* toName,
                      const struct stat& status) {
@@ -126,26 +169,101 @@ CopyOutcome copyLink(int fromFolder, const char* fromName, int toFolder, const c
   return ::symlinkat(target, toFolder, toName) == 0 ? CopyOutcome::Copied : CopyOutcome::TargetNotMade;
 }
 
-CopyOutcome copyFolder(int fromFolder, const char* fromName, int toFolder, const char* toName,
-                       const struct stat& status) {
-  FileDescriptor from(::openat(fromFolder, fromName, kFolderFlags));
-  if (!from.isOpen()) return CopyOutcome::TargetNotMade;
-  // Owner-only and writable while it fills, whatever its final mode.
-  if (::mkdirat(toFolder, toName, 0700) != 0) return CopyOutcome::TargetNotMade;
-  FileDescriptor to(::openat(toFolder, toName, kFolderFlags));
-  FolderStream entries = streamOf(std::move(from));
-  if (!to.isOpen() || !entries) return CopyOutcome::Incomplete;
+// A folder tree copied in three passes: the walk makes the folders (owner-only and writable
+// while they fill) and copies links as it finds them; then the files are copied, by a few
+// threads when there are many; last the folders get their modes, deepest first.
+class TreeCopy {
+ public:
+  CopyOutcome copy(int fromFolder, const char* fromName, int toFolder, const char* toName, const struct stat& status);
 
+ private:
+  struct Folder {
+    std::vector<std::string> path;  // below the top folder
+    mode_t mode;
+  };
+  struct File {
+    std::size_t folder;
+    std::string name;
+    struct stat status;
+  };
+
+  bool walk(int from, int to, std::size_t folder);
+  bool copyFiles(int fromTop, int toTop);
+  bool setModes(int toTop);
+
+  std::vector<Folder> folders_;
+  std::vector<File> files_;
+  std::uint64_t bytes_ = 0;
+};
+
+CopyOutcome TreeCopy::copy(int fromFolder, const char* fromName, int toFolder, const char* toName,
+                           const struct stat& status) {
+  const FileDescriptor from(::openat(fromFolder, fromName, kFolderFlags));
+  if (!from.isOpen()) return CopyOutcome::TargetNotMade;
+  if (::mkdirat(toFolder, toName, 0700) != 0) return CopyOutcome::TargetNotMade;
+  const FileDescriptor to(::openat(toFolder, toName, kFolderFlags));
+  folders_.push_back({{}, status.st_mode & 0777});
+  const bool copied = to.isOpen() && walk(from.get(), to.get(), 0) && copyFiles(from.get(), to.get()) &&
+                      setModes(to.get());
+  return copied ? CopyOutcome::Copied : CopyOutcome::Incomplete;
+}
+
+bool TreeCopy::walk(int from, int to, std::size_t folder) {
+  // A listing of its own, so that `from` stays free for the entries' calls.
+  FolderStream entries = streamOf(FileDescriptor(::openat(from, ".", kFolderFlags)));
+  if (!entries) return false;
   errno = 0;
   while (const dirent* entry = ::readdir(entries.get())) {
-    if (isDotOrDotDot(entry->d_name)) continue;
-    if (copyEntry(::dirfd(entries.get()), entry->d_name, to.get(), entry->d_name) != CopyOutcome::Copied) {
-      return CopyOutcome::Incomplete;
+    const char* name = entry->d_name;
+    if (isDotOrDotDot(name)) continue;
+    struct stat status {};
+    if (::fstatat(from, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISREG(status.st_mode)) {
+      files_.push_back({folder, name, status});
+      bytes_ += static_cast<std::uint64_t>(status.st_size);
+    } else if (S_ISLNK(status.st_mode)) {
+      if (copyLink(from, name, to, name) != CopyOutcome::Copied) return false;
+    } else if (S_ISDIR(status.st_mode)) {
+      const FileDescriptor fromBelow(::openat(from, name, kFolderFlags));
+      if (!fromBelow.isOpen() || ::mkdirat(to, name, 0700) != 0) return false;
+      const FileDescriptor toBelow(::openat(to, name, kFolderFlags));
+      std::vector<std::string> path = folders_[folder].path;
+      path.emplace_back(name);
+      folders_.push_back({std::move(path), status.st_mode & 0777});
+      if (!toBelow.isOpen() || !walk(fromBelow.get(), toBelow.get(), folders_.size() - 1)) return false;
+    } else {
+      errno = ENOTSUP;  // devices, pipes and sockets are not the app's to copy
+      return false;
     }
     errno = 0;
   }
-  if (errno != 0) return CopyOutcome::Incomplete;
-  return ::fchmod(to.get(), status.st_mode & 0777) == 0 ? CopyOutcome::Copied : CopyOutcome::Incomplete;
+  return errno == 0;
+}
+
+bool TreeCopy::copyFiles(int fromTop, int toTop) {
+  struct Copier {
+    FolderWalker from;
+    FolderWalker to;
+  };
+  return forEachIndex(
+      files_.size(), bytes_,
+      [&] { return Copier{FolderWalker(fromTop, MissingFolders::Fail), FolderWalker(toTop, MissingFolders::Fail)}; },
+      [&](Copier& copier, std::size_t index) {
+        const File& file = files_[index];
+        const std::vector<std::string>& path = folders_[file.folder].path;
+        const int from = copier.from.open(path);
+        const int to = from < 0 ? -1 : copier.to.open(path);
+        return to >= 0 &&
+               copyFile(from, file.name.c_str(), to, file.name.c_str(), file.status) == CopyOutcome::Copied;
+      });
+}
+
+bool TreeCopy::setModes(int toTop) {
+  for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
+    const FileDescriptor opened = openFolderBelow(toTop, folder->path, MissingFolders::Fail);
+    if (!opened.isOpen() || ::fchmod(opened.get(), folder->mode) != 0) return false;
+  }
+  return true;
 }
 
 CopyOutcome copyEntry(int fromFolder, const char* fromName, int toFolder, const char* toName) {
@@ -155,7 +273,7 @@ CopyOutcome copyEntry(int fromFolder, const char* fromName, int toFolder, const 
     case S_IFREG:
       return copyFile(fromFolder, fromName, toFolder, toName, status);
     case S_IFDIR:
-      return copyFolder(fromFolder, fromName, toFolder, toName, status);
+      return TreeCopy().copy(fromFolder, fromName, toFolder, toName, status);
     case S_IFLNK:
       return copyLink(fromFolder, fromName, toFolder, toName);
     default:
@@ -182,39 +300,100 @@ bool isCopyIntoItself(const std::string& source, const std::string& destination)
   return folder && parent && isSameOrInside(*parent, *folder);
 }
 
+// Opens the folder `name` of `parent` to empty it, giving the owner read, write and search
+// permission first where it lacks them: a folder of mode 000 cannot even be opened before.
+// Not open (errno set) when it is no folder or cannot be opened.
+FileDescriptor openFolderToEmpty(int parent, const char* name) {
+  FileDescriptor folder(::openat(parent, name, kFolderFlags));
+  if (!folder.isOpen() && errno == EACCES && ::fchmodat(parent, name, 0700, AT_SYMLINK_NOFOLLOW) == 0) {
+    folder.reset(::openat(parent, name, kFolderFlags));
+  }
+  struct stat status {};
+  if (folder.isOpen() && ::fstat(folder.get(), &status) == 0 && (status.st_mode & 0700) != 0700) {
+    (void)::fchmod(folder.get(), status.st_mode | 0700);
+  }
+  return folder;
+}
+
+// One folder on the way down a tree being removed: its name in the folder above, who it is
+// (to recognise it when climbing back through ".."), and the entries in it that could not
+// be removed, so that they are not tried again.
+struct FolderBeingEmptied {
+  std::string name;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::unordered_set<std::string> kept;
+};
+
+std::optional<FolderBeingEmptied> describeFolder(int folder, std::string name) {
+  struct stat status {};
+  if (::fstat(folder, &status) != 0) return std::nullopt;
+  return FolderBeingEmptied{std::move(name), status.st_dev, status.st_ino, {}};
+}
+
+// Removes the entries of `folder` that are not folders, up to the first folder not kept,
+// whose name it answers; none once only kept entries are left. What cannot be removed is
+// added to `kept`.
+std::optional<std::string> removeFilesUpToAFolder(int folder, std::unordered_set<std::string>& kept) {
+  // A listing of its own from the start: entries removed meanwhile are simply not listed.
+  FolderStream entries = streamOf(FileDescriptor(::openat(folder, ".", kFolderFlags)));
+  if (!entries) return std::nullopt;
+  errno = 0;
+  while (const dirent* entry = ::readdir(entries.get())) {
+    const std::string name = entry->d_name;
+    if (isDotOrDotDot(entry->d_name) || kept.contains(name)) continue;
+    if (entry->d_type == DT_DIR) return name;
+    if (::unlinkat(folder, entry->d_name, 0) != 0) {
+      if (errno == EISDIR) return name;
+      kept.insert(name);
+    }
+    errno = 0;
+  }
+  if (errno != 0) kept.insert(".");  // the listing failed: what is left stays
+  return std::nullopt;
+}
+
 // Removes what `name` in `parentFolder` is: a folder with its contents, anything else by
-// unlinking it. Goes on after a failure, so that all that can go does.
+// unlinking it. Goes on after a failure, so that all that can go does. Walks the tree with
+// one folder open at a time, climbing back through "..", so that no depth runs out of
+// descriptors; a folder that is not the one it left below stops the walk.
 bool removeTree(int parentFolder, const char* name) {
-  FileDescriptor folder(::openat(parentFolder, name, kFolderFlags));
-  if (!folder.isOpen()) {
+  FileDescriptor current = openFolderToEmpty(parentFolder, name);
+  if (!current.isOpen()) {
     // Not a folder (any more): a file or a link, which unlinking removes without following.
     if (errno == ENOTDIR || errno == ELOOP) return ::unlinkat(parentFolder, name, 0) == 0;
     return false;
   }
-  struct stat status {};
-  if (::fstat(folder.get(), &status) == 0 && (status.st_mode & 0700) != 0700) {
-    (void)::fchmod(folder.get(), status.st_mode | 0700);
-  }
-  FolderStream entries = streamOf(std::move(folder));
-  if (!entries) return false;
-
-  const int descriptor = ::dirfd(entries.get());
+  std::vector<FolderBeingEmptied> path;
+  if (auto top = describeFolder(current.get(), name)) path.push_back(std::move(*top));
   bool removedAll = true;
-  errno = 0;
-  while (const dirent* entry = ::readdir(entries.get())) {
-    if (isDotOrDotDot(entry->d_name)) continue;
-    bool removed = false;
-    if (entry->d_type == DT_DIR) {
-      removed = removeTree(descriptor, entry->d_name);
-    } else {
-      removed = ::unlinkat(descriptor, entry->d_name, 0) == 0 ||
-                (errno == EISDIR && removeTree(descriptor, entry->d_name));
+  while (!path.empty()) {
+    if (const auto subfolder = removeFilesUpToAFolder(current.get(), path.back().kept)) {
+      FileDescriptor child = openFolderToEmpty(current.get(), subfolder->c_str());
+      auto below = child.isOpen() ? describeFolder(child.get(), *subfolder) : std::nullopt;
+      if (!below) {
+        path.back().kept.insert(*subfolder);
+        continue;
+      }
+      path.push_back(std::move(*below));
+      current = std::move(child);
+      continue;
     }
-    removedAll = removedAll && removed;
-    errno = 0;
+    removedAll = removedAll && path.back().kept.empty();
+    if (path.size() == 1) break;
+    FileDescriptor above(::openat(current.get(), "..", kFolderFlags));
+    const FolderBeingEmptied& expected = path[path.size() - 2];
+    const auto found = above.isOpen() ? describeFolder(above.get(), expected.name) : std::nullopt;
+    if (!found || found->device != expected.device || found->inode != expected.inode) {
+      log("stopped removing %s: a folder moved while it was being removed", name);
+      return false;
+    }
+    const std::string emptied = std::move(path.back().name);
+    path.pop_back();
+    current = std::move(above);
+    if (::unlinkat(current.get(), emptied.c_str(), AT_REMOVEDIR) != 0) path.back().kept.insert(emptied);
   }
-  if (errno != 0) removedAll = false;
-  entries.reset();
+  current.reset();
   return ::unlinkat(parentFolder, name, AT_REMOVEDIR) == 0 && removedAll;
 }
 

@@ -58,7 +58,8 @@ enum class IntermediateDirectories { DoNotCreate, Create };
 [[nodiscard]] bool moveItemAtPath(const std::string& source, const std::string& destination);
 
 // Copies a file, a link (as a link, never what it points to) or a folder with everything in
-// it to a destination that must not exist yet. Files keep their contents and permission
+// it to a destination that must not exist yet. Contents are copied in the kernel; a folder's
+// many files, and a large file's ranges, by a few threads while the caller waits. Files keep their contents and permission
 // bits (0777, no set-id bits); folders too. Other kinds of file (devices, pipes, sockets)
 // make it fail, and so does copying a folder into itself. A failed copy removes what it had
 // made, so the destination is either complete or absent.
@@ -75,10 +76,11 @@ enum class IntermediateDirectories { DoNotCreate, Create };
 [[nodiscard]] std::optional<Error> replaceItemAtPath(const std::string& originalItemPath,
                                                      const std::string& newItemPath);
 
-// Removes a file, a link (not its target) or a folder with everything in it. Links inside
-// are removed, never followed. Folders without write permission for the owner are given it,
-// so that what the app extracted read-only can still be removed. False when nothing was at
-// the path or something could not be removed (what could be is gone).
+// Removes a file, a link (not its target) or a folder with everything in it, at any depth
+// (it holds two descriptors at a time, not one per level). Links inside are removed, never
+// followed. Folders without read, write or search permission for the owner are given them,
+// mode 000 included, so that what the app extracted read-only can still be removed. False
+// when nothing was at the path or something could not be removed (what could be is gone).
 [[nodiscard]] bool removeItemAtPath(const std::string& path);
 
 // Writes a whole file atomically (mode 0600): the old contents or the new, never a mix.

@@ -1,12 +1,16 @@
 #include "platform/store/ObjectStore.h"
 
+#include <algorithm>
 #include <cassert>
+#include <ctime>
+#include <mutex>
 #include <thread>
 #include <utility>
 
 #include "platform/base/Log.h"
 #include "platform/base/Path.h"
 #include "platform/storage/AppHome.h"
+#include "platform/storage/FileManager.h"
 #include "platform/store/ChangeNotifier.h"
 #include "platform/store/SqliteConnection.h"
 
@@ -27,18 +31,37 @@ std::string listTable(const ObjectSchema& owner, const PropertySchema& list) {
   return quoted(owner.className + "." + list.name);
 }
 
+std::string columnDefinition(const ObjectSchema& schema, const PropertySchema& property) {
+  const bool isPrimaryKey = property.name == schema.primaryKey;
+  std::string sql = quoted(property.name) + (property.type == PropertyType::Integer ? " INTEGER" : " TEXT");
+  if (isPrimaryKey || property.required || property.type == PropertyType::Integer) sql += " NOT NULL";
+  if (isPrimaryKey) sql += " UNIQUE";
+  return sql;
+}
+
 std::string createTableSql(const ObjectSchema& schema) {
   // _id names a row for good: AUTOINCREMENT never hands a deleted row's id to a new one.
   std::string sql = "CREATE TABLE IF NOT EXISTS " + quoted(schema.className) +
                     " (\"_id\" INTEGER PRIMARY KEY AUTOINCREMENT";
   for (const auto& property : schema.properties) {
-    if (property.type == PropertyType::List) continue;
-    const bool isPrimaryKey = property.name == schema.primaryKey;
-    sql += ", " + quoted(property.name) + (property.type == PropertyType::Integer ? " INTEGER" : " TEXT");
-    if (isPrimaryKey || property.required || property.type == PropertyType::Integer) sql += " NOT NULL";
-    if (isPrimaryKey) sql += " UNIQUE";
+    if (property.type != PropertyType::List) sql += ", " + columnDefinition(schema, property);
   }
   return sql + ");";
+}
+
+// A default as an SQL literal: schema defaults are ours, but a quote in one must not end it.
+std::string literal(const Value& value) {
+  if (value.type() == Value::Type::Integer) return std::to_string(*value.asInteger());
+  const std::string* text = value.asString();
+  if (!text) return "NULL";
+  std::string sql = "'";
+  for (const char c : *text) sql += c == '\'' ? std::string("''") : std::string(1, c);
+  return sql + "'";
+}
+
+std::string addColumnSql(const ObjectSchema& schema, const PropertySchema& property) {
+  return "ALTER TABLE " + quoted(schema.className) + " ADD COLUMN " + columnDefinition(schema, property) +
+         " DEFAULT " + literal(property.defaultValue);
 }
 
 std::string createListTableSql(const ObjectSchema& owner, const PropertySchema& list) {
@@ -81,6 +104,62 @@ void logFailure(const std::string& what, const Error& error) {
   log("Object store: %s failed: %s", what.c_str(), error.localizedDescription().c_str());
 }
 
+// "<path>.damaged-20260102-030405", with "-2", "-3"... after it when one of that second exists.
+std::string freeDatedName(const std::string& path) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = path + ".damaged-" + stamp;
+  std::string name = base;
+  for (int number = 2; files::attributesOfItemAtPath(name); ++number) name = base + "-" + std::to_string(number);
+  return name;
+}
+
+// Moves a damaged database and its write-ahead log aside under a dated name, so that nothing
+// more is written into them; the log's index is rebuilt from the log, so it just goes.
+std::optional<std::string> setAside(const std::string& path) {
+  const std::string aside = freeDatedName(path);
+  if (!files::moveItemAtPath(path, aside)) return std::nullopt;
+  if (files::attributesOfItemAtPath(path + "-wal")) (void)files::moveItemAtPath(path + "-wal", aside + "-wal");
+  if (files::attributesOfItemAtPath(path + "-shm")) (void)files::removeItemAtPath(path + "-shm");
+  return aside;
+}
+
+bool isDamage(const Error& error) { return error.code == static_cast<std::int64_t>(ObjectStore::ErrorCode::Damaged); }
+
+// Opens the database for use. The first time in the process the file is checked first, and
+// a damaged one is set aside for a new one.
+std::unique_ptr<Connection> openDatabase(const std::string& path, Error* error) {
+  static std::mutex mutex;
+  static std::set<std::string> checkedPaths;
+  const std::lock_guard lock(mutex);
+  Error failure;
+  auto connection = Connection::open(path, &failure);
+  if (connection && !checkedPaths.contains(path)) {
+    const std::optional<bool> intact = connection->isIntact(&failure);
+    if (!intact) connection.reset();
+    if (intact == false) {
+      connection.reset();
+      failure = Error{ObjectStore::errorDomain, static_cast<std::int64_t>(ObjectStore::ErrorCode::Damaged), {}};
+    }
+  }
+  if (!connection && isDamage(failure)) {
+    const auto aside = setAside(path);
+    if (aside) {
+      log("Object store: %s is damaged; it is kept as %s and a new, empty store is used", path.c_str(), aside->c_str());
+      connection = Connection::open(path, &failure);
+    }
+  }
+  if (connection && connection->prepareForUse(&failure)) {
+    checkedPaths.insert(path);
+    return connection;
+  }
+  if (error) *error = std::move(failure);
+  return nullptr;
+}
+
 }  // namespace
 
 std::shared_ptr<ObjectStore> ObjectStore::defaultStore(Error* error) {
@@ -90,7 +169,7 @@ std::shared_ptr<ObjectStore> ObjectStore::defaultStore(Error* error) {
   if (const auto open = openStores.find(path); open != openStores.end()) return open->second;
 
   Error failure;
-  auto connection = Connection::open(path, &failure);
+  auto connection = openDatabase(path, &failure);
   if (!connection) {
     logFailure("opening " + path, failure);
     if (error) *error = std::move(failure);
@@ -294,7 +373,7 @@ bool ObjectStore::prepareTables(const ObjectSchema& schema, Error* error) {
   assert(schema.isValid() && "a stored class is declared with identifiers, a primary key and typed defaults");
   // Marked first, so that a class listing itself is not prepared again.
   preparedTables_.insert(&schema);
-  bool prepared = connection_->execute(createTableSql(schema), error);
+  bool prepared = connection_->execute(createTableSql(schema), error) && addMissingColumns(schema, error);
   for (const auto& property : schema.properties) {
     if (!prepared || property.type != PropertyType::List) continue;
     prepared = prepareTables(property.objectSchema(), error) &&
@@ -302,6 +381,19 @@ bool ObjectStore::prepareTables(const ObjectSchema& schema, Error* error) {
   }
   if (!prepared) preparedTables_.erase(&schema);
   return prepared;
+}
+
+bool ObjectStore::addMissingColumns(const ObjectSchema& schema, Error* error) {
+  const auto columns = connection_->texts("SELECT \"name\" FROM pragma_table_info(?)", {schema.className}, error);
+  if (!columns) return false;
+  for (const auto& property : schema.properties) {
+    if (property.type == PropertyType::List ||
+        std::find(columns->begin(), columns->end(), property.name) != columns->end()) {
+      continue;
+    }
+    if (!connection_->execute(addColumnSql(schema, property), error)) return false;
+  }
+  return true;
 }
 
 Value ObjectStore::readValue(const ObjectSchema& schema, std::int64_t row, std::size_t property) {

@@ -45,10 +45,18 @@ class ObjectStore : public std::enable_shared_from_this<ObjectStore> {
   enum class ErrorCode : std::int64_t {
     DatabaseFailed = 1,       // the database refused or failed (a required value missing, I/O)
     DuplicatePrimaryKey = 2,  // a record with the same primary key is stored already
+    Busy = 3,                 // another process holds the database locked
+    Damaged = 4,              // the file is no database, or a damaged one
   };
 
   // The store of <Documents>/default.realm for the calling thread, opened (and the file made)
-  // on first use there; none when the file cannot be opened.
+  // on first use there; none when the file cannot be opened, or at once when another process
+  // holds it locked. The first opening in the process checks the file: a damaged one is set
+  // aside under a dated name ("default.realm.damaged-20260102-030405", its write-ahead log
+  // beside it) and a new, empty store is used, which one log line says.
+  //
+  // A table made by an older declaration gets the columns it lacks, with their defaults; a
+  // column that cannot be added (the primary key) makes the class's queries and adds fail.
   [[nodiscard]] static std::shared_ptr<ObjectStore> defaultStore(Error* error = nullptr);
 
   ObjectStore(const ObjectStore&) = delete;
@@ -109,6 +117,8 @@ class ObjectStore : public std::enable_shared_from_this<ObjectStore> {
   [[nodiscard]] bool isWritable() const;
   // Makes the tables of a class, of the classes it lists and of its lists, when missing.
   [[nodiscard]] bool prepareTables(const ObjectSchema& schema, Error* error);
+  // Adds the columns that a table made by an older declaration lacks, with their defaults.
+  [[nodiscard]] bool addMissingColumns(const ObjectSchema& schema, Error* error);
   // Inserts `object` and, first, the unmanaged records its lists hold; `inserted` gathers the
   // rows of the records inserted so far.
   [[nodiscard]] bool insert(StoredObject& object, std::map<StoredObject*, std::int64_t>& inserted, Error* error);

@@ -9,12 +9,26 @@ namespace {
 
 // How long a writer waits for another connection's write transaction before giving up.
 constexpr int busyTimeoutMilliseconds = 10000;
+// What opening waits: a moment for a checkpoint of our own, not a lock held for good.
+constexpr int openingBusyTimeoutMilliseconds = 100;
+
+ObjectStore::ErrorCode errorCodeOf(int extendedCode) {
+  // The primary key is the only unique column.
+  if (extendedCode == SQLITE_CONSTRAINT_UNIQUE) return ObjectStore::ErrorCode::DuplicatePrimaryKey;
+  switch (extendedCode & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return ObjectStore::ErrorCode::Busy;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return ObjectStore::ErrorCode::Damaged;
+    default:
+      return ObjectStore::ErrorCode::DatabaseFailed;
+  }
+}
 
 Error storeError(int extendedCode, const char* message) {
-  // The primary key is the only unique column.
-  const auto code = extendedCode == SQLITE_CONSTRAINT_UNIQUE ? ObjectStore::ErrorCode::DuplicatePrimaryKey
-                                                             : ObjectStore::ErrorCode::DatabaseFailed;
-  return Error{ObjectStore::errorDomain, static_cast<std::int64_t>(code),
+  return Error{ObjectStore::errorDomain, static_cast<std::int64_t>(errorCodeOf(extendedCode)),
                Dictionary{{Error::localizedDescriptionKey, std::string(message)}}};
 }
 
@@ -53,10 +67,25 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, Error* err
     return nullptr;
   }
   sqlite3_extended_result_codes(database.get(), 1);
-  sqlite3_busy_timeout(database.get(), busyTimeoutMilliseconds);
-  std::unique_ptr<Connection> connection(new Connection(std::move(database)));
-  if (!connection->execute("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;", error)) return nullptr;
-  return connection;
+  sqlite3_db_config(database.get(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(database.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  sqlite3_busy_timeout(database.get(), openingBusyTimeoutMilliseconds);
+  return std::unique_ptr<Connection>(new Connection(std::move(database)));
+}
+
+std::optional<bool> Connection::isIntact(Error* error) {
+  Error failure;
+  const auto findings = texts("PRAGMA quick_check", {}, &failure);
+  if (findings) return *findings == std::vector<std::string>{"ok"};
+  if (failure.code == static_cast<std::int64_t>(ObjectStore::ErrorCode::Damaged)) return false;
+  if (error) *error = std::move(failure);
+  return std::nullopt;
+}
+
+bool Connection::prepareForUse(Error* error) {
+  if (!execute("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;", error)) return false;
+  sqlite3_busy_timeout(database_.get(), busyTimeoutMilliseconds);
+  return true;
 }
 
 bool Connection::execute(const std::string& sql, Error* error) {
@@ -81,6 +110,19 @@ std::optional<std::vector<std::int64_t>> Connection::integers(const std::string&
   });
   if (!ran) return std::nullopt;
   return integers;
+}
+
+std::optional<std::vector<std::string>> Connection::texts(const std::string& sql,
+                                                         const std::vector<Value>& parameters, Error* error) {
+  sqlite3_stmt* statement = prepare(sql, parameters, error);
+  if (!statement) return std::nullopt;
+  std::vector<std::string> texts;
+  const bool ran = stepAll(statement, error, [&](sqlite3_stmt* row) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
+    texts.emplace_back(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(row, 0)));
+  });
+  if (!ran) return std::nullopt;
+  return texts;
 }
 
 std::optional<Value> Connection::value(const std::string& sql, const std::vector<Value>& parameters,

@@ -34,9 +34,16 @@ using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 // bound parameters.
 class Connection {
  public:
-  // Opens (creating when missing) the database file in write-ahead-log mode, with foreign
-  // keys enforced and a busy timeout, so that writers on other threads wait for each other.
+  // Opens (creating when missing) the database file, reading nothing yet. Double-quoted
+  // strings are identifiers only: a missing column is an error, never the text of its name.
   [[nodiscard]] static std::unique_ptr<Connection> open(const std::string& path, Error* error);
+  // Whether SQLite's quick integrity check finds the file sound; none (and the error) when
+  // it cannot tell, a busy database for one. A file that is no database is not sound.
+  [[nodiscard]] std::optional<bool> isIntact(Error* error);
+  // Makes the connection ready for use: write-ahead-log mode, foreign keys enforced and a
+  // busy timeout, so that writers on other threads wait for each other. Until then a busy
+  // database fails at once: a lock that another process holds is reported, not waited out.
+  [[nodiscard]] bool prepareForUse(Error* error);
 
   // Runs statements that take no parameters and give no rows (transaction control, schema).
   [[nodiscard]] bool execute(const std::string& sql, Error* error);
@@ -46,6 +53,9 @@ class Connection {
   [[nodiscard]] std::optional<std::vector<std::int64_t>> integers(const std::string& sql,
                                                                    const std::vector<Value>& parameters,
                                                                    Error* error);
+  // The first column of every row as text, in order; none when the statement failed.
+  [[nodiscard]] std::optional<std::vector<std::string>> texts(const std::string& sql,
+                                                              const std::vector<Value>& parameters, Error* error);
   // The first column of the first row as a property of `type`: null when there is no row.
   [[nodiscard]] std::optional<Value> value(const std::string& sql, const std::vector<Value>& parameters,
                                            PropertyType type, Error* error);

@@ -1,6 +1,8 @@
 #include "files/KLFileManager.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -238,6 +240,17 @@ TEST_F(KLFileManagerTest, FolderSizeCountsTheDirectEntriesOnly) {
   EXPECT_EQ(manager.folderSize(big), platform::ByteCountFormatter::stringFromByteCount(subfolder->size))
       << "the subfolder counts as its own entry, not with its contents";
   EXPECT_EQ(manager.folderSize(downloads + "/missing"), "Zero KB");
+
+  // A link counts as itself, also when it is the folder asked about, never as what it leads to.
+  const std::string away = documents + "/away";
+  fs::create_directories(away + "/sub");
+  testsupport::writeTextFile(away + "/sub/huge.bin", "");
+  fs::resize_file(away + "/sub/huge.bin", 3'000'000'000);
+  fs::create_directory_symlink(away, big + "/away");
+  const auto link = platform::files::attributesOfItemAtPath(big + "/away");
+  ASSERT_TRUE(link);
+  EXPECT_EQ(manager.folderSize(big + "/away"), platform::ByteCountFormatter::stringFromByteCount(link->size));
+  EXPECT_EQ(manager.folderSize(big + "/away/sub"), "Zero KB");
 }
 
 TEST_F(KLFileManagerTest, ExtractionGoesIntoTheFirstFreeNumberedFolder) {
@@ -287,6 +300,39 @@ TEST_F(KLFileManagerTest, ExtractionRefusalsAnswerNoOnce) {
     EXPECT_EQ(describeTree(downloads), expected);
   }
   EXPECT_FALSE(fs::exists(documents + "/evil.txt"));
+
+  // Opening a pipe would wait for a writer that never comes.
+  ASSERT_EQ(::mkfifo((downloads + "/Pipe.zip").c_str(), 0644), 0);
+  std::vector<bool> answers;
+  manager.unzipFileAtPath(downloads + "/Pipe.zip", downloads, KLFileType::fileTypeForExtension("zip"),
+                          [&](bool extracted) { answers.push_back(extracted); });
+  EXPECT_EQ(answers, std::vector<bool>{false});
+  EXPECT_FALSE(fs::exists(downloads + "/Pipe"));
+}
+
+// What an archive makes, the app can remove again: a folder of mode 000 and a tree deeper
+// than the descriptors a process may hold, by an ordinary user, who unlike root is kept out
+// by modes.
+TEST_F(KLFileManagerTest, ExtractedFoldersCanBeRemovedByTheApp) {
+  KLFileType::loadAllFileTypes();
+  const auto zipType = KLFileType::fileTypeForExtension("zip");
+  const std::string playground = downloads + "/playground";
+  std::string deepName;
+  for (int level = 0; level < 3000; ++level) deepName += "d/";
+  fs::create_directories(playground);
+  ASSERT_TRUE(testsupport::makeZipFixture(playground + "/Hostile.zip", R"([
+      {"name": "sealed/", "folder": true, "mode": 0},
+      {"name": "sealed/inside.txt", "text": "in"},
+      {"name": ")" + deepName + R"(leaf.txt", "text": "leaf"}
+  ])"));
+  const rlimit fewDescriptors{1024, 1024};
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &fewDescriptors), 0);
+
+  EXPECT_TRUE(testsupport::runUnprivileged(playground, [&] {
+    bool extracted = false;
+    manager.unzipFileAtPath(playground + "/Hostile.zip", playground, zipType, [&](bool answer) { extracted = answer; });
+    return extracted && manager.removeFile(playground + "/Hostile") && !fs::exists(playground + "/Hostile");
+  }));
 }
 
 TEST_F(KLFileManagerTest, OnlyTheZIPArchiveTypeIsCompressed) {

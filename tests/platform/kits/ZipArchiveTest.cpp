@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -66,6 +67,7 @@ TEST_F(ZipArchiveTest, RestoresTreeWithDatesAndMaskedModes) {
       {"name": "bin/run.sh", "text": "#!/bin/sh", "mode": 493},
       {"name": "locked/", "folder": true, "mode": 365},
       {"name": "locked/inside.txt", "text": "in"},
+      {"name": "sealed/", "folder": true, "mode": 0},
       {"name": "utc.txt", "text": "u", "mtime": 1234567891},
       {"name": "dos.txt", "text": "d", "system": 0},
       {"name": "existing.txt", "text": "new"},
@@ -79,8 +81,10 @@ TEST_F(ZipArchiveTest, RestoresTreeWithDatesAndMaskedModes) {
                                            {"docs/readme.txt", "file 0640 hello"},
                                            {"bin", "folder 0755"},
                                            {"bin/run.sh", "file 0755 #!/bin/sh"},
-                                           {"locked", "folder 0555"},
+                                           // Folders keep what the app needs to remove them.
+                                           {"locked", "folder 0755"},
                                            {"locked/inside.txt", "file 0644 in"},
+                                           {"sealed", "folder 0700"},
                                            {"utc.txt", "file 0644 u"},
                                            {"dos.txt", "file 0644 d"},
                                            {"existing.txt", "file 0644 new"},
@@ -92,6 +96,25 @@ TEST_F(ZipArchiveTest, RestoresTreeWithDatesAndMaskedModes) {
   EXPECT_EQ(modificationTime(destination + "/docs/readme.txt"), dosDate);
   EXPECT_EQ(modificationTime(destination + "/docs"), dosDate) << "a folder's date is set after its files";
   EXPECT_EQ(modificationTime(destination + "/utc.txt"), 1234567891);
+}
+
+// Enough entries that several threads write them, with two of one name, the later of which
+// stays.
+TEST_F(ZipArchiveTest, ManyEntriesAreWrittenWhole) {
+  std::string entries = R"([{"name": "twice.txt", "text": "first"})";
+  Tree expected{{"twice.txt", "file 0644 second"}};
+  for (int folder = 0; folder < 5; ++folder) {
+    const std::string name = "folder" + std::to_string(folder);
+    entries += R"(, {"name": ")" + name + R"(/", "folder": true, "mode": 488})";
+    expected[name] = "folder 0750";
+    for (int file = 0; file < 30; ++file) {
+      const std::string path = name + "/file" + std::to_string(file);
+      entries += R"(, {"name": ")" + path + R"(", "text": ")" + path + R"("})";
+      expected[path] = "file 0644 " + path;
+    }
+  }
+  ASSERT_TRUE(extract(entries + R"(, {"name": "twice.txt", "text": "second"}])"));
+  EXPECT_EQ(describeTree(destination), expected);
 }
 
 TEST_F(ZipArchiveTest, ReadOnlyFoldersDoNotKeepOutTheirEntries) {
@@ -238,11 +261,99 @@ TEST_F(ZipArchiveTest, BoundsWhatEntriesWrite) {
 TEST_F(ZipArchiveTest, FailsOnWhatIsNoArchiveOrNoFolder) {
   writeTextFile(home + "/text.zip", "not an archive");
   ASSERT_TRUE(testsupport::makeZipFixture(archive, R"([{"name": "a.txt", "text": "a"}])"));
+  // Opening a pipe for reading would wait for a writer that never comes.
+  ASSERT_EQ(::mkfifo((home + "/pipe.zip").c_str(), 0644), 0);
+  EXPECT_FALSE(ZipArchive::unzipFileAtPath(home + "/pipe.zip", destination));
   EXPECT_FALSE(ZipArchive::unzipFileAtPath(home + "/text.zip", destination));
   EXPECT_FALSE(ZipArchive::unzipFileAtPath(home + "/missing.zip", destination));
   EXPECT_FALSE(ZipArchive::unzipFileAtPath(archive, home + "/missing-folder"));
   EXPECT_TRUE(describeTree(destination).empty());
   EXPECT_FALSE(std::filesystem::exists(home + "/missing-folder"));
+}
+
+
+// Sizes and offsets saturated in the 32-bit fields and given in the ZIP64 field, as archives
+// with entries past 4 GiB have them, and the ZIP64 end records.
+TEST_F(ZipArchiveTest, ReadsZip64SizesAndOffsets) {
+  ASSERT_TRUE(extract(R"({"zip64": true, "entries": [
+      {"name": "docs/", "folder": true},
+      {"name": "docs/long.txt", "repeat": ["a", 10000], "mode": 384},
+      {"name": "stored.txt", "text": "stored", "stored": true},
+      {"name": "empty.txt"}
+  ]})"));
+  EXPECT_EQ(describeTree(destination), (Tree{
+                                           {"docs", "folder 0755"},
+                                           {"docs/long.txt", "file 0600 " + std::string(10000, 'a')},
+                                           {"stored.txt", "file 0644 stored"},
+                                           {"empty.txt", "file 0644 "},
+                                       }));
+}
+
+TEST_F(ZipArchiveTest, EmptyArchiveExtractsNothing) {
+  ASSERT_TRUE(extract("[]"));
+  EXPECT_TRUE(describeTree(destination).empty());
+}
+
+TEST_F(ZipArchiveTest, RefusesUnsupportedCompressionByName) {
+  EXPECT_FALSE(extract(R"([{"name": "packed.txt", "text": "bzip2 said", "method": 12}])"));
+  EXPECT_TRUE(describeTree(destination).empty());
+  const auto messages = loggedMessages();
+  EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& message) {
+    return message.find("\"packed.txt\"") != std::string::npos &&
+           message.find("unsupported compression") != std::string::npos;
+  }));
+}
+
+// Many directory entries sharing one local header: a few kilobytes that would make an entry
+// each. Refused whole, at once, before anything is made; inside an archive, that inner
+// archive stays a file and the rest is extracted.
+TEST_F(ZipArchiveTest, RefusesEntriesThatOverlap) {
+  const std::string nested = home + "/nested.zip";
+  ASSERT_TRUE(testsupport::makeZipFixture(archive, R"({"shared_header": 10000, "entries": [{"name": "file000000"}]})"));
+  ASSERT_TRUE(testsupport::makeZipFixture(nested, R"([
+      {"name": "before.txt", "text": "before"},
+      {"name": "fan.zip", "zip": {"shared_header": 10000, "entries": [{"name": "file000000"}]}},
+      {"name": "after.txt", "text": "after"}
+  ])"));
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(ZipArchive::unzipFileAtPath(archive, destination));
+  EXPECT_TRUE(describeTree(destination).empty());
+  EXPECT_FALSE(ZipArchive::unzipFileAtPath(nested, destination));
+  // Milliseconds in an optimised build; the bound leaves room for sanitizers and a busy machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  const Tree tree = describeTree(destination);
+  EXPECT_EQ(tree.size(), 3u);
+  EXPECT_EQ(tree.at("after.txt"), "file 0644 after");
+  EXPECT_TRUE(tree.contains("fan.zip"));
+}
+
+// An inner archive that fails (damaged, or past the bound on entries that all levels share)
+// is kept as a file; the outer entries after it are still extracted, and the answer says the
+// whole is not complete.
+TEST_F(ZipArchiveTest, InnerArchiveThatFailsStaysAFileAndTheRestIsExtracted) {
+  const std::string thirtyFiles = [] {
+    std::string entries = "[";
+    for (int index = 0; index < 30; ++index) {
+      entries += (index ? ", " : "") + std::string(R"({"name": "f)") + std::to_string(index) + R"(.txt"})";
+    }
+    return entries + "]";
+  }();
+  EXPECT_FALSE(extract(R"([
+      {"name": "one/one.zip", "zip": )" + thirtyFiles + R"(},
+      {"name": "two/two.zip", "zip": )" + thirtyFiles + R"(},
+      {"name": "bad.zip", "zip": [{"name": "lie.txt", "repeat": ["A", 5000], "declared_size": 100}]},
+      {"name": "later/last.txt", "text": "last"}
+  ])",
+                       {.maximumEntries = 50}));
+  const Tree tree = describeTree(destination);
+  EXPECT_TRUE(tree.contains("one/f29.txt")) << "4 + 30 entries fit the bound";
+  EXPECT_FALSE(tree.contains("one/one.zip"));
+  EXPECT_TRUE(tree.contains("two/two.zip")) << "30 more would pass it";
+  EXPECT_FALSE(tree.contains("two/f0.txt"));
+  EXPECT_TRUE(tree.contains("bad.zip"));
+  EXPECT_EQ(tree.at("later/last.txt"), "file 0644 last");
+  EXPECT_LT(tree.size(), 50u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -291,6 +292,21 @@ TEST_F(FileManagerTest, CopyFailsWholeOrNotAtAll) {
   EXPECT_FALSE(fileExistsAtPath(home + "/missing-copy"));
 }
 
+// Enough files that several threads copy them: the copy is still the whole tree, modes,
+// hidden files and links included.
+TEST_F(FileManagerTest, CopyOfAManyFileTreeIsWhole) {
+  for (int folder = 0; folder < 6; ++folder) {
+    for (int file = 0; file < 30; ++file) {
+      writeTextFile(home + "/tree/folder" + std::to_string(folder) + "/file" + std::to_string(file),
+                    std::to_string(folder * 100 + file));
+    }
+  }
+  writeSampleTree(home + "/tree/sample");
+
+  ASSERT_TRUE(copyItemAtPath(home + "/tree", home + "/copy"));
+  EXPECT_EQ(describeTree(home + "/copy"), describeTree(home + "/tree"));
+}
+
 TEST_F(FileManagerTest, RemoveNeverFollowsLinks) {
   writeTextFile(outside + "/secret.txt", "secret");
   writeSampleTree(home + "/tree");
@@ -306,12 +322,37 @@ TEST_F(FileManagerTest, RemoveNeverFollowsLinks) {
 TEST_F(FileManagerTest, RemoveClearsFoldersThatAreReadOnly) {
   const std::string playground = home + "/playground";
   writeTextFile(playground + "/tree/locked/deeper/file.txt", "x");
+  writeTextFile(playground + "/tree/sealed/inner/file.txt", "x");
   ::chmod((playground + "/tree/locked/deeper").c_str(), 0500);
   ::chmod((playground + "/tree/locked").c_str(), 0555);
+  ::chmod((playground + "/tree/sealed/inner").c_str(), 0);
+  ::chmod((playground + "/tree/sealed").c_str(), 0);
 
   EXPECT_TRUE(
       testsupport::runUnprivileged(playground, [&] { return removeItemAtPath(playground + "/tree"); }));
   EXPECT_FALSE(fileExistsAtPath(playground + "/tree"));
+}
+
+// Deeper than the descriptors a process may hold, and too long a path for the system calls
+// that take one.
+TEST_F(FileManagerTest, RemoveWorksAtAnyDepth) {
+  const rlimit fewDescriptors{256, 256};
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &fewDescriptors), 0);
+  ASSERT_TRUE(createDirectoryAtPath(home + "/deep", IntermediateDirectories::DoNotCreate));
+  int folder = ::open((home + "/deep").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int level = 0; level < 3000 && folder >= 0; ++level) {
+    const std::string side = "file" + std::to_string(level);
+    ::close(::openat(folder, side.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    ::mkdirat(folder, "d", 0755);
+    const int below = ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(folder);
+    folder = below;
+  }
+  ASSERT_GE(folder, 0);
+  ::close(folder);
+
+  EXPECT_TRUE(removeItemAtPath(home + "/deep"));
+  EXPECT_FALSE(fileExistsAtPath(home + "/deep"));
 }
 
 TEST_F(FileManagerTest, CreateFileWritesWholeContents) {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <iterator>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -28,6 +32,8 @@ using storetest::Playlist;
 using storetest::Track;
 using testsupport::drainMainLoop;
 using testsupport::runMainLoopUntil;
+
+std::string defaultStorePath() { return apphome::documentsDirectory() + "/default.realm"; }
 
 std::shared_ptr<ObjectStore> openStore() {
   Error error;
@@ -74,6 +80,109 @@ TEST(ObjectStoreTest, AFileThatCannotBeOpenedGivesTheDatabaseError) {
   EXPECT_EQ(error.domain, ObjectStore::errorDomain);
   EXPECT_EQ(error.code, static_cast<std::int64_t>(ObjectStore::ErrorCode::DatabaseFailed));
   EXPECT_FALSE(error.localizedDescription().empty());
+}
+
+// Runs a Python script with sqlite3 on the default database's path, as another program would
+// have left the file; the script is given the path as `path`.
+void runOnDatabaseFile(const std::string& script) {
+  testsupport::RunningProgram python(
+      "/usr/bin/python3", {"-c", "import sqlite3, sys, time\npath = sys.argv[1]\n" + script, defaultStorePath()});
+  ASSERT_TRUE(python.isRunning());
+  ASSERT_EQ(python.wait(), 0) << python.output();
+}
+
+std::string readBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The names of the documents folder's entries that start with "default.realm.damaged-".
+std::vector<std::string> setAsideNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(apphome::documentsDirectory())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("default.realm.damaged-")) names.push_back(name);
+  }
+  return names;
+}
+
+// A table made when the record had fewer properties reads the missing ones as their
+// defaults, never as the text of their names; a column that cannot be added (the primary key,
+// which must be unique) is an error.
+TEST(ObjectStoreTest, ColumnsATableLacksAreAddedWithTheirDefaults) {
+  runOnDatabaseFile(R"(
+db = sqlite3.connect(path)
+db.execute('CREATE TABLE "Track" ("_id" INTEGER PRIMARY KEY AUTOINCREMENT, "uniqueKey" TEXT NOT NULL UNIQUE, "artist" TEXT)')
+db.execute('INSERT INTO "Track" ("uniqueKey", "artist") VALUES (?, ?)', ("old", "Someone"))
+db.execute('CREATE TABLE "Playlist" ("_id" INTEGER PRIMARY KEY AUTOINCREMENT, "title" TEXT)')
+db.commit()
+)");
+  const auto store = openStore();
+  const auto track = store->objectForPrimaryKey<Track>("old");
+  ASSERT_TRUE(track);
+  EXPECT_EQ(track->title(), "");
+  EXPECT_EQ(track->artist(), "Someone");
+  EXPECT_EQ(track->status(), 0);
+  addAll(*store, {makeTrack("new", "Song")});
+  EXPECT_EQ(store->objectForPrimaryKey<Track>("new")->title(), "Song");
+
+  Error error;
+  ASSERT_TRUE(store->beginWrite());
+  EXPECT_FALSE(store->add(makePlaylist("list"), &error));
+  store->cancelWrite();
+  EXPECT_EQ(error.code, static_cast<std::int64_t>(ObjectStore::ErrorCode::DatabaseFailed));
+  EXPECT_EQ(store->objectForPrimaryKey<Playlist>("uniqueKey"), nullptr);
+}
+
+// A damaged file is set aside untouched under a dated name, and a new store is used.
+TEST(ObjectStoreTest, DamagedDatabaseIsSetAsideForAFreshOne) {
+  runOnDatabaseFile(R"(
+db = sqlite3.connect(path)
+db.execute('CREATE TABLE "Track" ("_id" INTEGER PRIMARY KEY, "uniqueKey" TEXT NOT NULL UNIQUE)')
+db.executemany('INSERT INTO "Track" ("uniqueKey") VALUES (?)', [("k%d" % i + "x" * 200,) for i in range(200)])
+db.commit()
+db.close()
+with open(path, "r+b") as file:
+    file.seek(4096 * 2)
+    file.write(b"\xab" * 4096)
+)");
+  const std::string damaged = readBytes(defaultStorePath());
+
+  const auto store = openStore();
+  ASSERT_TRUE(store);
+  addAll(*store, {makeTrack("fresh")});
+  EXPECT_EQ(store->objects<Track>().size(), 1u);
+
+  const auto aside = setAsideNames();
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(readBytes(apphome::documentsDirectory() + "/" + aside.front()), damaged)
+      << "nothing is written into the damaged file";
+  const auto messages = loggedMessages();
+  EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                          [&](const std::string& message) { return message.find(aside.front()) != std::string::npos; }),
+            1);
+}
+
+// Another program holding the database locked is reported at once, not waited out, and the
+// file is not taken for damaged.
+TEST(ObjectStoreTest, DatabaseLockedByAnotherProgramIsReportedAtOnce) {
+  testsupport::RunningProgram holder("/usr/bin/python3", {"-c", R"(
+import sqlite3, sys, time
+db = sqlite3.connect(sys.argv[1], isolation_level=None)
+db.execute('CREATE TABLE "Other" ("x")')
+db.execute("BEGIN EXCLUSIVE")
+print("locked", flush=True)
+time.sleep(60)
+)", defaultStorePath()});
+  ASSERT_TRUE(holder.readUntil("locked", 30));
+
+  const auto start = std::chrono::steady_clock::now();
+  Error error;
+  EXPECT_EQ(ObjectStore::defaultStore(&error), nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(error.code, static_cast<std::int64_t>(ObjectStore::ErrorCode::Busy));
+  EXPECT_TRUE(setAsideNames().empty());
+  holder.sendSignal(SIGKILL);
 }
 
 TEST(ObjectStoreTest, NewRecordStartsWithTheDeclaredDefaultsAndKeepsThemWhenStored) {
