@@ -21,6 +21,7 @@
 #include "platform/web/WebView.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/OfflineConfiguration.h"
+#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -138,6 +139,36 @@ TEST(KLSettings, SetValuesComeBackAfterARestart) {
   EXPECT_EQ(restarted.output,
             "firstFileDownloaded=1 touchID=0 searchEngine=1 speed=1.25 homepage=https://example.com/start "
             "custom=Agent/2 disabled=1 fileTypes=1 lastFetch=1800000000\n");
+}
+
+// Other programs read the preferences file too: python3's property-list reader takes it, with
+// every value as stored (the date in whole seconds, as that format writes it).
+TEST(KLSettings, ThePreferencesFileIsReadByAnotherPropertyListReader) {
+  auto& settings = KLSettings::sharedInstance();
+  settings.setFirstFileDownloaded(true);
+  settings.setSearchEngine(1);
+  settings.setDefaultPlaybackSpeed(1.25);
+  settings.setHomepage("https://example.com/start");
+  settings.setDisabledTypes(std::vector<std::string>{"Archive"});
+  settings.setCustomFileTypes(Dictionary{{"Notes", Dictionary{{"Extensions", platform::Array{"note"}}}}});
+  settings.setKl_config_last_fetch(platform::Date{1800000000.75});
+
+  const auto read = testsupport::runTool(
+      "python3", {"-c",
+                  "import plistlib, sys\n"
+                  "values = plistlib.load(open(sys.argv[1], 'rb'))\n"
+                  "for key in sorted(values): print(key, repr(values[key]))",
+                  preferencesPath()});
+
+  EXPECT_EQ(read.exitStatus, 0);
+  EXPECT_EQ(read.output,
+            "customFileTypes_KL {'Notes': {'Extensions': ['note']}}\n"
+            "defaultPlaybackSpeed_KL 1.25\n"
+            "disabledTypes_KL ['Archive']\n"
+            "firstFileDownloaded_KL True\n"
+            "homepage_KL 'https://example.com/start'\n"
+            "kl_config_last_fetch_KL datetime.datetime(2027, 1, 15, 8, 0)\n"
+            "searchEngine_KL 1\n");
 }
 
 TEST(KLSettings, TextXmlCannotCarryIsKeptAndDoesNotStopLaterSettings) {
