@@ -1,6 +1,7 @@
 #include "files/KLFileType.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cassert>
@@ -159,7 +160,11 @@ std::shared_ptr<KLFileType> KLFileType::fileTypeForExtension(const std::optional
 }
 
 std::shared_ptr<KLFileType> KLFileType::fileTypeForFilePath(const std::string& path) {
-  return fileTypeForMIMEType(mimeTypeForFileAtPath(path));
+  const auto MIMEType = mimeTypeForFileAtPath(path);
+  if (!MIMEType) return nullptr;
+  // The registry's own extensions first: the machine's MIME database names some of them
+  // otherwise, or not at all (".log", ".opus").
+  return fileTypeForExtension(platform::path::pathExtension(path), MIMEType);
 }
 
 std::optional<std::string> KLFileType::mimeTypeForFileAtPath(const std::string& path) {
@@ -167,6 +172,9 @@ std::optional<std::string> KLFileType::mimeTypeForFileAtPath(const std::string& 
   // Non-blocking, so that a named pipe cannot hold the caller up.
   const platform::files::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!file.isOpen()) return std::nullopt;
+  // A folder has no file type, whatever its name says.
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0 || S_ISDIR(status.st_mode)) return std::nullopt;
   // Our URL loading has no file scheme. A local file URL's response carries the type that
   // the MIME database gives the file's name, so that is asked directly.
   return platform::files::mimeTypeForFileName(path);
