@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cassert>
+#include <source_location>
 
 #include "core/KLSettings.h"
 #include "platform/base/Path.h"
 #include "platform/media/IconBundle.h"
-#include "platform/runtime/RunLoop.h"
+#include "platform/runtime/ThreadRules.h"
 #include "platform/storage/Bundle.h"
 #include "platform/storage/FileDescriptor.h"
 #include "platform/storage/MimeType.h"
@@ -28,8 +28,10 @@ struct Registry {
   TypeTable customByExtension;
 };
 
-Registry& registry() {
-  assert(platform::RunLoop::isMainThread() && "the file-type registry is used on the main thread only");
+// The registry is used on the main thread only; a call from another is reported at the
+// function that made it.
+Registry& registry(std::source_location where = std::source_location::current()) {
+  platform::requireMainThread(where);
   static auto* instance = new Registry();
   return *instance;
 }

@@ -10,11 +10,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "core/KLAPIClient.h"
+#include "core/KLPConfigManager.h"
+#include "files/KLFile.h"
+#include "files/KLFileType.h"
+#include "platform/runtime/ThreadRules.h"
+#include "platform/store/ObjectStore.h"
 #include "platform/storage/AppHome.h"
 #include "platform/storage/PropertyList.h"
 #include "platform/storage/UserDefaults.h"
@@ -318,6 +324,46 @@ TEST(KLSettings, UserAgentIsSafeToReadWhileTheMainThreadChangesIt) {
   done = true;
   for (auto& thread : loadingThreads) thread.join();
   EXPECT_EQ(settings.customUserAgent(), "Agent/99");
+}
+
+// The rules of which thread may call are reported at the call in every build (test programs
+// stop there).
+TEST(KLSettingsDeathTest, CallsOffTheMainThreadAreReportedWhereTheyAreMade) {
+  // Re-run in a fresh process rather than forked: these tests have threads.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  (void)KLSettings::sharedInstance();
+  const auto offTheMainThread = [](const std::function<void()>& call) { std::thread(call).join(); };
+  const auto store = platform::ObjectStore::defaultStore();
+  const struct {
+    const char* name;
+    std::function<void()> call;
+    const char* message;
+  } rows[] = {
+      {"a setting", [] { KLSettings::sharedInstance().setSearchEngine(1); },
+       "broken by .*setSearchEngine.*: called off the main thread"},
+      {"the remote configuration", [] { KLPConfigManager::sharedManager().fetchConfigIfNeeded(); },
+       "broken by .*fetchConfigIfNeeded.*: called off the main thread"},
+      {"the file types", [] { (void)KLFileType::fileTypeForExtension("mp3"); },
+       "broken by .*fileTypeForExtension.*: called off the main thread"},
+      {"the store opened here", [store] { (void)store->objects<KLFile>(); },
+       "broken by .*: an object store and its records are used on the thread that opened it"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_DEATH(offTheMainThread(row.call), row.message) << row.name;
+  }
+}
+
+// Where such a call only logs, two threads setting at once still leave the file as memory is.
+TEST(KLSettings, SetsRacingOnTwoThreadsLeaveTheFileAsMemoryIs) {
+  platform::setBrokenThreadRuleAction(platform::BrokenThreadRuleAction::LogOnce);
+  auto& settings = KLSettings::sharedInstance();
+  for (int round = 0; round < 200; ++round) {
+    std::thread first([&] { settings.setHomepage("https://first.example/" + std::to_string(round)); });
+    std::thread second([&] { settings.setHomepage("https://second.example/" + std::to_string(round)); });
+    first.join();
+    second.join();
+    ASSERT_EQ(storedPreferences()["homepage_KL"], Value(settings.homepage())) << "round " << round;
+  }
 }
 
 }  // namespace
