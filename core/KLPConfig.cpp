@@ -30,6 +30,8 @@ void registerForUnarchiving() {
   (void)registered;
 }
 
+// Property lists have no null: the archive leaves null members out, which reads the same
+// through objectForKey() (a null is not a value of any type the getters take).
 platform::Value withoutNulls(const platform::Value& value) {
   if (const platform::Dictionary* dictionary = value.asDictionary()) {
     platform::Dictionary kept;
@@ -66,7 +68,7 @@ std::size_t KLPConfig::hash() const {
 }
 
 void KLPConfig::encodeWithCoder(platform::KeyedArchiver& coder) const {
-  if (params_) coder.encodeObject(platform::Value(*params_), paramsCodeKey);
+  if (params_) coder.encodeObject(withoutNulls(*params_), paramsCodeKey);
 }
 
 std::shared_ptr<KLPConfig> KLPConfig::currentConfig() {
@@ -97,7 +99,6 @@ void KLPConfig::getConfigInBackgroundWithBlock(Completion completion) {
           completion(nullptr, std::move(error));
           return;
         }
-        if (config->params_) config->params_ = *withoutNulls(*config->params_).asDictionary();
         completion(std::move(config), std::nullopt);
       },
       [completion](platform::Error error) { completion(nullptr, std::move(error)); });

@@ -1,12 +1,10 @@
 #include "core/KLPConfigManager.h"
 
-#include <cassert>
-
 #include "core/KLSettings.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/runtime/NotificationCenter.h"
-#include "platform/runtime/RunLoop.h"
+#include "platform/runtime/ThreadRules.h"
 #include "platform/storage/KeyedArchiver.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/ui/Application.h"
@@ -24,7 +22,7 @@ KLPConfigManager::KLPConfigManager()
           [](const platform::Notification&) { sharedManager().fetchConfigIfNeeded(); })) {}
 
 void KLPConfigManager::setConfig(std::shared_ptr<const KLPConfig> config) {
-  assert(platform::RunLoop::isMainThread() && "the configuration belongs to the main thread");
+  platform::requireMainThread();
   if (!config || !config->params() || config->params()->empty()) return;
   std::optional<platform::Data> archive = platform::KeyedArchiver::archivedDataWithRootObject(*config);
   if (!archive) {
@@ -40,7 +38,7 @@ void KLPConfigManager::setConfig(std::shared_ptr<const KLPConfig> config) {
 }
 
 void KLPConfigManager::fetchConfigIfNeeded() {
-  assert(platform::RunLoop::isMainThread() && "the configuration belongs to the main thread");
+  platform::requireMainThread();
   KLSettings& settings = KLSettings::sharedInstance();
   const std::optional<platform::Date> lastFetch = settings.kl_config_last_fetch();
   const platform::Date now = platform::clock::now();
@@ -52,7 +50,7 @@ void KLPConfigManager::fetchConfigIfNeeded() {
 }
 
 void KLPConfigManager::forceFetchConfig() {
-  assert(platform::RunLoop::isMainThread() && "the configuration belongs to the main thread");
+  platform::requireMainThread();
   // The manager lives for the process, so the completion reaches it through sharedManager().
   KLPConfig::getConfigInBackgroundWithBlock(
       [](std::shared_ptr<KLPConfig> config, std::optional<platform::Error> error) {

@@ -132,11 +132,15 @@ void KLSettings::loadValuesFromDefaults() {
 
 void KLSettings::addObservers() {
   for (const auto& name : storedPropertyNames()) {
-    writeBacks_.push_back(observeValueForKey(name, [key = storageKey(name)](const platform::KeyValueChange& change) {
+    writeBacks_.push_back(observeValueForKey(name, [this, name, key = storageKey(name)](const platform::KeyValueChange&) {
+      // What the property holds now, one write-back at a time: two sets on two threads (a
+      // broken rule, but not one to lose a setting over) could otherwise store their values
+      // in the opposite order to memory's. The last write-back then stores the last value.
+      const std::lock_guard lock(writeBackMutex_);
       auto& defaults = platform::UserDefaults::standardUserDefaults();
       // An absent value is not written: the stored one stays and comes back at the next start.
       // A value the defaults refuse is logged there and leaves the stored one as well.
-      if (change.newValue) defaults.setObject(key, *change.newValue);
+      if (const auto value = valueForKey(name)) defaults.setObject(key, *value);
       defaults.synchronize();
     }));
   }

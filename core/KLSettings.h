@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
+#include <source_location>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/KLBaseSettings.h"
@@ -10,6 +13,7 @@
 #include "platform/base/Value.h"
 #include "platform/runtime/ObservedProperty.h"
 #include "platform/runtime/Subscription.h"
+#include "platform/runtime/ThreadRules.h"
 
 // The user's settings and a few records of the app's own, each kept in the user defaults
 // under its name followed by "_KL" and written back (and synchronized) on every set, an
@@ -32,16 +36,16 @@ class KLSettings final : public KLBaseSettings {
 
   // 0 the first search service, 1 the second.
   [[nodiscard]] std::int64_t searchEngine() const { return searchEngine_.get(); }
-  void setSearchEngine(std::int64_t value) { searchEngine_.set(value); }
+  void setSearchEngine(std::int64_t value) { setOnMainThread(searchEngine_, value); }
 
   // 0 the web view's own, 1 to 3 desktop browsers, 4 customUserAgent.
   [[nodiscard]] std::int64_t userAgentType() const { return userAgentType_.get(); }
-  void setUserAgentType(std::int64_t value) { userAgentType_.set(value); }
+  void setUserAgentType(std::int64_t value) { setOnMainThread(userAgentType_, value); }
 
   [[nodiscard]] std::optional<std::string> customUserAgent() const { return customUserAgent_.get(); }
   // Setting no value leaves the stored text in the user defaults, so it returns at the next
   // start.
-  void setCustomUserAgent(std::optional<std::string> value) { customUserAgent_.set(std::move(value)); }
+  void setCustomUserAgent(std::optional<std::string> value) { setOnMainThread(customUserAgent_, std::move(value)); }
 
   // The User-Agent the browser sends, or none for an unknown type, or when the web view gave
   // no user agent of its own and the type needs it.
@@ -50,29 +54,29 @@ class KLSettings final : public KLBaseSettings {
   // Where the two search services answer (scheme and host, no path): searchEngine 0 asks the
   // first at "/search", 1 the second at "/".
   [[nodiscard]] std::string primarySearchAddress() const { return primarySearchAddress_.get(); }
-  void setPrimarySearchAddress(std::string value) { primarySearchAddress_.set(std::move(value)); }
+  void setPrimarySearchAddress(std::string value) { setOnMainThread(primarySearchAddress_, std::move(value)); }
   [[nodiscard]] std::string secondarySearchAddress() const { return secondarySearchAddress_.get(); }
-  void setSecondarySearchAddress(std::string value) { secondarySearchAddress_.set(std::move(value)); }
+  void setSecondarySearchAddress(std::string value) { setOnMainThread(secondarySearchAddress_, std::move(value)); }
 
   [[nodiscard]] std::string homepage() const { return homepage_.get(); }
-  void setHomepage(std::string value) { homepage_.set(std::move(value)); }
+  void setHomepage(std::string value) { setOnMainThread(homepage_, std::move(value)); }
 
   [[nodiscard]] double defaultPlaybackSpeed() const { return defaultPlaybackSpeed_.get(); }
-  void setDefaultPlaybackSpeed(double value) { defaultPlaybackSpeed_.set(value); }
+  void setDefaultPlaybackSpeed(double value) { setOnMainThread(defaultPlaybackSpeed_, value); }
 
   [[nodiscard]] bool firstFileDownloaded() const { return firstFileDownloaded_.get(); }
-  void setFirstFileDownloaded(bool value) { firstFileDownloaded_.set(value); }
+  void setFirstFileDownloaded(bool value) { setOnMainThread(firstFileDownloaded_, value); }
 
   // The user's own file types: type name to the type's description.
   [[nodiscard]] std::optional<platform::Dictionary> customFileTypes() const { return customFileTypes_.get(); }
-  void setCustomFileTypes(std::optional<platform::Dictionary> value) { customFileTypes_.set(std::move(value)); }
+  void setCustomFileTypes(std::optional<platform::Dictionary> value) { setOnMainThread(customFileTypes_, std::move(value)); }
 
   // Names of the file types the browser does not offer to download.
   [[nodiscard]] std::optional<std::vector<std::string>> disabledTypes() const { return disabledTypes_.get(); }
-  void setDisabledTypes(std::optional<std::vector<std::string>> value) { disabledTypes_.set(std::move(value)); }
+  void setDisabledTypes(std::optional<std::vector<std::string>> value) { setOnMainThread(disabledTypes_, std::move(value)); }
 
   [[nodiscard]] bool useTouchID() const { return useTouchID_.get(); }
-  void setUseTouchID(bool value) { useTouchID_.set(value); }
+  void setUseTouchID(bool value) { setOnMainThread(useTouchID_, value); }
 
   // The Settings screen's form: browser options, media options and the passcode; the
   // custom user-agent row only while the type is Custom, and the passcode rows as the lock
@@ -85,7 +89,7 @@ class KLSettings final : public KLBaseSettings {
 
   // When the remote configuration was last asked for.
   [[nodiscard]] std::optional<platform::Date> kl_config_last_fetch() const { return kl_config_last_fetch_.get(); }
-  void setKl_config_last_fetch(std::optional<platform::Date> value) { kl_config_last_fetch_.set(value); }
+  void setKl_config_last_fetch(std::optional<platform::Date> value) { setOnMainThread(kl_config_last_fetch_, value); }
 
  private:
   KLSettings();
@@ -96,6 +100,13 @@ class KLSettings final : public KLBaseSettings {
   void initializeUserAgent();
   void loadValuesFromDefaults();
   void addObservers();
+  // Every setter: a set from another thread than the main one is reported at the setter.
+  template <class T, class NewValue>
+  void setOnMainThread(platform::ObservedProperty<T>& property, NewValue&& value,
+                       std::source_location where = std::source_location::current()) {
+    platform::requireMainThread(where);
+    property.set(std::forward<NewValue>(value));
+  }
 
   // Declared in this order, which is also the order of loading.
   platform::ObservedProperty<std::int64_t> searchEngine_{0};
@@ -112,4 +123,6 @@ class KLSettings final : public KLBaseSettings {
   platform::ObservedProperty<std::string> secondarySearchAddress_{defaultSecondarySearchAddress};
 
   std::vector<platform::Subscription> writeBacks_;
+  // Orders the write-backs, so that the file ends with what memory holds.
+  std::mutex writeBackMutex_;
 };

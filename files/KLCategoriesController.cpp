@@ -23,9 +23,11 @@ std::string lowercased(std::string text) {
   return text;
 }
 
+// Only entries the registry can read are types: anything else stored there is skipped.
 bool hasCustomTypes() {
   const auto customTypes = KLSettings::sharedInstance().customFileTypes();
-  return customTypes && !customTypes->empty();
+  return customTypes && std::any_of(customTypes->begin(), customTypes->end(),
+                                    [](const auto& entry) { return entry.second.asDictionary() != nullptr; });
 }
 
 }  // namespace

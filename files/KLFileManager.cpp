@@ -173,6 +173,9 @@ std::shared_ptr<KLFile> KLFileManager::createFileAtPath(const std::string& fileP
   const std::string standardPath = path::standardized(filePath);
   const auto relativePath = relativePathOfFile(standardPath);
   if (!relativePath || !isInsideDownloadsFolder(standardPath)) return nullptr;
+  // A record stands for a file: none for a folder or for nothing at all.
+  bool isDirectory = false;
+  if (!files::fileExistsAtPath(standardPath, isDirectory) || isDirectory) return nullptr;
 
   auto record = std::make_shared<KLFile>();
   const std::string key = platform::UUID().UUIDString();

@@ -1,14 +1,15 @@
 #include "files/KLFileType.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
-#include <cassert>
+#include <source_location>
 
 #include "core/KLSettings.h"
 #include "platform/base/Path.h"
 #include "platform/media/IconBundle.h"
-#include "platform/runtime/RunLoop.h"
+#include "platform/runtime/ThreadRules.h"
 #include "platform/storage/Bundle.h"
 #include "platform/storage/FileDescriptor.h"
 #include "platform/storage/MimeType.h"
@@ -27,8 +28,10 @@ struct Registry {
   TypeTable customByExtension;
 };
 
-Registry& registry() {
-  assert(platform::RunLoop::isMainThread() && "the file-type registry is used on the main thread only");
+// The registry is used on the main thread only; a call from another is reported at the
+// function that made it.
+Registry& registry(std::source_location where = std::source_location::current()) {
+  platform::requireMainThread(where);
   static auto* instance = new Registry();
   return *instance;
 }
@@ -159,7 +162,11 @@ std::shared_ptr<KLFileType> KLFileType::fileTypeForExtension(const std::optional
 }
 
 std::shared_ptr<KLFileType> KLFileType::fileTypeForFilePath(const std::string& path) {
-  return fileTypeForMIMEType(mimeTypeForFileAtPath(path));
+  const auto MIMEType = mimeTypeForFileAtPath(path);
+  if (!MIMEType) return nullptr;
+  // The registry's own extensions first: the machine's MIME database names some of them
+  // otherwise, or not at all (".log", ".opus").
+  return fileTypeForExtension(platform::path::pathExtension(path), MIMEType);
 }
 
 std::optional<std::string> KLFileType::mimeTypeForFileAtPath(const std::string& path) {
@@ -167,6 +174,9 @@ std::optional<std::string> KLFileType::mimeTypeForFileAtPath(const std::string& 
   // Non-blocking, so that a named pipe cannot hold the caller up.
   const platform::files::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!file.isOpen()) return std::nullopt;
+  // A folder has no file type, whatever its name says.
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0 || S_ISDIR(status.st_mode)) return std::nullopt;
   // Our URL loading has no file scheme. A local file URL's response carries the type that
   // the MIME database gives the file's name, so that is asked directly.
   return platform::files::mimeTypeForFileName(path);

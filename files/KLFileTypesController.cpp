@@ -52,11 +52,8 @@ void KLFileTypesController::didSelectRowAtIndexPath(platform::TableView& tableVi
   const auto& type = types_[indexPath.row];
   auto& settings = KLSettings::sharedInstance();
   auto disabled = settings.disabledTypes().value_or(std::vector<std::string>{});
-  if (const auto found = std::find(disabled.begin(), disabled.end(), type->name()); found != disabled.end()) {
-    disabled.erase(found);
-  } else {
-    disabled.push_back(type->name());
-  }
+  // Every copy goes: a name stored twice would otherwise keep the type disabled.
+  if (std::erase(disabled, type->name()) == 0) disabled.push_back(type->name());
   settings.setDisabledTypes(std::move(disabled));
   if (const auto cell = tableView.cellForRowAtIndexPath(indexPath)) cell->setAccessoryType(accessoryFor(*type));
 }

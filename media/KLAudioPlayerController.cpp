@@ -90,6 +90,8 @@ void KLAudioPlayerController::reloadTracks() {
   player_->stop();
   player_->seekToTime(platform::MediaTime::zero());
   player_->replaceCurrentItemWithPlayerItem(nullptr);
+  // The rows of the former queue go: a shorter queue would leave rows past its end.
+  if (songTableView_) songTableView_->reloadData();
   updateViewForPlayerInfo();
   updateViewForPlayerState();
   updateArtworkImage();

@@ -3,6 +3,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 
@@ -71,11 +72,34 @@ std::optional<std::span<const std::uint8_t>> pngInsideIcon(std::span<const std::
   return largest;
 }
 
+bool startsWith(std::span<const std::uint8_t> bytes, std::initializer_list<std::uint8_t> signature) {
+  return bytes.size() >= signature.size() && std::equal(signature.begin(), signature.end(), bytes.begin());
+}
+
+// The gdk-pixbuf loader for the format the bytes' header names, among the four an icon may
+// be in; none for anything else, which no loader then sees.
+const char* loaderTypeOf(std::span<const std::uint8_t> bytes) {
+  if (startsWith(bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return "png";
+  if (startsWith(bytes, {'G', 'I', 'F', '8', '7', 'a'}) || startsWith(bytes, {'G', 'I', 'F', '8', '9', 'a'})) return "gif";
+  if (startsWith(bytes, {0xFF, 0xD8, 0xFF})) return "jpeg";
+  if (startsWith(bytes, {0, 0, 1, 0})) return "ico";
+  return nullptr;
+}
+
 }  // namespace
 
 std::optional<Bitmap> decodeFavicon(std::span<const std::uint8_t> bytes) {
   if (const auto png = pngInsideIcon(bytes)) bytes = *png;
-  const std::unique_ptr<GdkPixbufLoader, ObjectUnref> loader(gdk_pixbuf_loader_new());
+  const char* type = loaderTypeOf(bytes);
+  if (!type) {
+    log("favicon: %zu bytes are no ICO, PNG, GIF or JPEG picture", bytes.size());
+    return std::nullopt;
+  }
+  const std::unique_ptr<GdkPixbufLoader, ObjectUnref> loader(gdk_pixbuf_loader_new_with_type(type, nullptr));
+  if (!loader) {
+    log("favicon: no %s loader", type);
+    return std::nullopt;
+  }
   bool refused = false;
   g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(refuseHugePicture), &refused);
   GError* error = nullptr;

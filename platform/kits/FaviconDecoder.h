@@ -7,7 +7,8 @@
 #include "platform/media/Bitmap.h"
 
 // Decodes a site's icon as served: ICO, PNG, GIF or JPEG (the first frame), through
-// gdk-pixbuf. The size the picture declares is checked before any pixel is allocated:
+// gdk-pixbuf's loader for the format its header names; data of any other format reaches no
+// loader. The size the picture declares is checked before any pixel is allocated:
 // larger than maximumFaviconPixelCount, it is refused. Safe from any thread.
 namespace platform::favicon {
 

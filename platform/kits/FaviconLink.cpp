@@ -1,6 +1,9 @@
 #include "platform/kits/FaviconLink.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
+#include <utility>
 
 namespace platform::favicon {
 namespace {
@@ -64,9 +67,27 @@ bool namesIcon(const std::string& rel) {
   return false;
 }
 
-std::string withAmpersands(std::string text) {
-  for (std::size_t found; (found = text.find("&amp;")) != std::string::npos;) text.replace(found, 5, "&");
-  return text;
+// The attribute's text with its character references read, in one pass: each is read once,
+// so "&amp;amp;" gives "&amp;". References this scan does not know stay as written.
+std::string decodedAttribute(std::string_view text) {
+  static const std::pair<std::string_view, char> named[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  std::string decoded;
+  decoded.reserve(text.size());
+  for (std::size_t position = 0; position < text.size();) {
+    if (text[position] == '&') {
+      const auto reference = std::find_if(std::begin(named), std::end(named), [&](const auto& entry) {
+        return text.substr(position, entry.first.size()) == entry.first;
+      });
+      if (reference != std::end(named)) {
+        decoded += reference->second;
+        position += reference->first.size();
+        continue;
+      }
+    }
+    decoded += text[position++];
+  }
+  return decoded;
 }
 
 }  // namespace
@@ -84,7 +105,7 @@ std::optional<std::string> firstIconLink(std::string_view html) {
     const auto rel = attributes.find("rel");
     const auto href = attributes.find("href");
     if (rel == attributes.end() || href == attributes.end() || href->second.empty()) continue;
-    if (namesIcon(rel->second)) return withAmpersands(href->second);
+    if (namesIcon(rel->second)) return decodedAttribute(href->second);
   }
   return std::nullopt;
 }

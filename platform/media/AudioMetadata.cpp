@@ -3,7 +3,6 @@
 #include <taglib/aifffile.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/audioproperties.h>
-#include <taglib/fileref.h>
 #include <taglib/flacfile.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
@@ -14,14 +13,11 @@
 #include <system_error>
 
 #include "platform/base/Log.h"
+#include "platform/media/TagLibFile.h"
 
 namespace platform {
-namespace {
+namespace media_detail {
 
-enum class Properties { Read, Skip };
-
-// Opens the file for reading. Only regular files are handed to the library: opening a named
-// pipe would block and a device would never end.
 std::optional<TagLib::FileRef> openMediaFile(const std::string& path, Properties properties) {
   std::error_code failure;
   if (!std::filesystem::is_regular_file(path, failure)) {
@@ -35,6 +31,13 @@ std::optional<TagLib::FileRef> openMediaFile(const std::string& path, Properties
   }
   return file;
 }
+
+}  // namespace media_detail
+
+namespace {
+
+using media_detail::openMediaFile;
+using media_detail::Properties;
 
 std::optional<std::string> nonEmpty(const TagLib::String& text) {
   if (text.isEmpty()) return std::nullopt;
@@ -67,24 +70,28 @@ std::optional<Data> firstPicture(TagLib::FLAC::File& file) {
 
 }  // namespace
 
-std::optional<AudioMetadata> readAudioMetadata(const std::string& path) {
-  const std::optional<TagLib::FileRef> file = openMediaFile(path, Properties::Read);
-  if (!file) return std::nullopt;
+std::optional<AudioMetadata> media_detail::metadataOf(const TagLib::FileRef& file, const std::string& path) {
   AudioMetadata metadata;
-  if (const TagLib::Tag* tag = file->tag()) {
+  if (const TagLib::Tag* tag = file.tag()) {
     metadata.title = nonEmpty(tag->title());
     metadata.artist = nonEmpty(tag->artist());
     metadata.album = nonEmpty(tag->album());
   }
   // The library answers a file of a known extension even when it finds no audio in it; a
   // stream without a sample rate is no stream.
-  const TagLib::AudioProperties* properties = file->audioProperties();
+  const TagLib::AudioProperties* properties = file.audioProperties();
   if (properties && properties->sampleRate() > 0) metadata.duration = properties->lengthInMilliseconds() / 1000.0;
   if (metadata == AudioMetadata{}) {
     log("No media metadata in %s: neither tags nor an audio stream", path.c_str());
     return std::nullopt;
   }
   return metadata;
+}
+
+std::optional<AudioMetadata> readAudioMetadata(const std::string& path) {
+  const std::optional<TagLib::FileRef> file = openMediaFile(path, Properties::Read);
+  if (!file) return std::nullopt;
+  return media_detail::metadataOf(*file, path);
 }
 
 std::optional<Data> readCoverArt(const std::string& path) {

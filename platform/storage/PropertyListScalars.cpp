@@ -44,24 +44,6 @@ std::optional<int> digitsAt(std::string_view text, std::size_t position, std::si
   return number;
 }
 
-// The digits after "0." of the shortest fixed form of `fraction` (in (0, 1)) that, added to
-// `whole`, gives `date` back.
-std::string fractionDigits(double whole, double fraction, double date) {
-  constexpr int mostDigits = 17;
-  std::array<char, 32> buffer{};
-  std::string digits;
-  for (int precision = 1; precision <= mostDigits; ++precision) {
-    const auto [end, status] = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
-                                             fraction, std::chars_format::fixed, precision);
-    const std::string_view written(buffer.data(), end - buffer.data());
-    if (status != std::errc{} || !written.starts_with("0.")) continue;  // rounded up to 1
-    digits = written.substr(2);
-    const std::optional<double> readBack = parseWhole<double>(written);
-    if (readBack && whole + *readBack == date) break;
-  }
-  return digits;
-}
-
 constexpr std::string_view base64Alphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -109,11 +91,8 @@ std::optional<std::string> formatDate(Date date) {
                 static_cast<unsigned>(calendar.day()), static_cast<int>(time.hours().count()),
                 static_cast<int>(time.minutes().count()),
                 static_cast<int>(time.seconds().count()));
-  std::string text = buffer.data();
-  // Exact: the fraction of a double needs no more bits than the double has.
-  const double fraction = seconds - whole;
-  if (fraction != 0) text += "." + fractionDigits(whole, fraction, seconds);
-  return text + "Z";
+  // Whole seconds, as every reader of the format expects; the fraction is dropped.
+  return std::string(buffer.data()) + "Z";
 }
 
 std::optional<Date> parseDate(std::string_view text) {

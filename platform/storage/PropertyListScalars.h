@@ -20,8 +20,9 @@ namespace platform::propertylist::detail {
 [[nodiscard]] std::string formatReal(double real);
 [[nodiscard]] std::optional<double> parseReal(std::string_view text);
 
-// ISO 8601 in UTC, "2026-12-14T09:36:42Z", with fractional seconds only when the date has
-// them (as few digits as give the same date back). None outside years 0001-9999.
+// ISO 8601 in UTC in whole seconds, "2026-12-14T09:36:42Z", rounded down: the form every
+// reader of the format takes. None outside years 0001-9999. The reader also takes a fraction
+// of a second, as other writers give.
 [[nodiscard]] std::optional<std::string> formatDate(Date date);
 [[nodiscard]] std::optional<Date> parseDate(std::string_view text);
 

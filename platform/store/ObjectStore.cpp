@@ -9,6 +9,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/Path.h"
+#include "platform/runtime/ThreadRules.h"
 #include "platform/storage/AppHome.h"
 #include "platform/storage/FileManager.h"
 #include "platform/store/ChangeNotifier.h"
@@ -186,8 +187,10 @@ ObjectStore::ObjectStore(std::string path, std::unique_ptr<Connection> connectio
 // Closing the connection undoes a transaction still open.
 ObjectStore::~ObjectStore() = default;
 
-void ObjectStore::assertOwnThread() const {
-  assert(std::this_thread::get_id() == ownerThread_ && "an object store and its records are used on the thread that opened it");
+void ObjectStore::assertOwnThread(std::source_location where) const {
+  if (std::this_thread::get_id() != ownerThread_) {
+    reportBrokenThreadRule("an object store and its records are used on the thread that opened it", where);
+  }
 }
 
 bool ObjectStore::isWritable() const {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <source_location>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,7 +113,9 @@ class ObjectStore : public std::enable_shared_from_this<ObjectStore> {
 
   ObjectStore(std::string path, std::unique_ptr<store_detail::Connection> connection);
 
-  void assertOwnThread() const;
+  // Reports, in every build, a use from another thread than the one that opened the store,
+  // at the function that made it.
+  void assertOwnThread(std::source_location where = std::source_location::current()) const;
   // Whether records may change now; asserts that they may.
   [[nodiscard]] bool isWritable() const;
   // Makes the tables of a class, of the classes it lists and of its lists, when missing.

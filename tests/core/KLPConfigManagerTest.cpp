@@ -181,7 +181,7 @@ TEST_F(KLPConfigManagerTest, AnswerWithoutValuesKeepsTheConfigInUseAndStampsNow)
   manager_.setConfig(phoneConfig("cached"));
   const std::optional<Value> cache = cachedData();
 
-  for (const char* body : {R"({"params": {}})", R"({"params": null})", R"({"params": {"AP_x_RC": null}})", "{}"}) {
+  for (const char* body : {R"({"params": {}})", R"({"params": null})", "{}"}) {
     SCOPED_TRACE(body);
     serve(body);
     manager_.forceFetchConfig();
@@ -194,6 +194,23 @@ TEST_F(KLPConfigManagerTest, AnswerWithoutValuesKeepsTheConfigInUseAndStampsNow)
   const std::optional<Date> stamped = lastFetch();
   returnToForeground();
   EXPECT_EQ(lastFetch(), stamped) << "a return within the hour fetched";
+}
+
+// Any entry makes a configuration, a null one too; a null reads as no value, so the banner
+// falls back to the built-in id, and the cache (which has no null) says the same after a restart.
+TEST_F(KLPConfigManagerTest, ParamsOfOnlyNullsAreAConfigurationWhoseValuesAreNone) {
+  manager_.setConfig(phoneConfig("cached"));
+  serve(R"({"params": {"AP_bannerAdViewIDPhone_RC": null}})");
+
+  manager_.forceFetchConfig();
+  ASSERT_TRUE(finishFetch());
+
+  ASSERT_NE(manager_.config(), nullptr);
+  EXPECT_EQ(manager_.config()->params()->size(), 1U);
+  EXPECT_EQ(manager_.bannerAdViewID(), KLPConfigManager::builtInBannerAdViewIDPhone);
+  const auto cached = KLPConfig::currentConfig();
+  ASSERT_NE(cached, nullptr);
+  EXPECT_EQ(cached->objectForKey("AP_bannerAdViewIDPhone_RC"), std::nullopt);
 }
 
 TEST_F(KLPConfigManagerTest, WithoutAConfigAnAnswerWithoutValuesIsAskedForAgainAtTheNextReturn) {

@@ -152,7 +152,7 @@ class KLPConfigRequestTest : public testing::Test {
   LoopbackServer server_;
 };
 
-TEST_F(KLPConfigRequestTest, AsksForThisAppsConfigWithTheStandardFieldsAndKeepsNoNulls) {
+TEST_F(KLPConfigRequestTest, AsksForThisAppsConfigWithTheStandardFieldsAndKeepsTheParamsAsReceived) {
   // Seven languages, of which the field carries six.
   setenv("LANGUAGE", "fr_FR.UTF-8:de:en_GB:it:es:pt_BR:nl", 1);
   serve(R"({"version": 3, "params": {"AP_bannerAdViewIDPhone_RC": "phone-id", "AP_bannerAdViewIDPad_RC": null,
@@ -164,7 +164,8 @@ TEST_F(KLPConfigRequestTest, AsksForThisAppsConfigWithTheStandardFieldsAndKeepsN
   EXPECT_EQ(received.error, std::nullopt);
   EXPECT_EQ(received.config->params(),
             (Dictionary{{"AP_bannerAdViewIDPhone_RC", "phone-id"},
-                        {"AP_list_RC", Array{1, Dictionary{{"b", "c"}}}}}));
+                        {"AP_bannerAdViewIDPad_RC", Value()},
+                        {"AP_list_RC", Array{1, Value(), Dictionary{{"a", Value()}, {"b", "c"}}}}}));
 
   const auto requests = server_.receivedRequests();
   ASSERT_EQ(requests.size(), 1U);

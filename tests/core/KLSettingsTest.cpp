@@ -10,17 +10,24 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "core/KLAPIClient.h"
+#include "core/KLPConfigManager.h"
+#include "files/KLFile.h"
+#include "files/KLFileType.h"
+#include "platform/runtime/ThreadRules.h"
+#include "platform/store/ObjectStore.h"
 #include "platform/storage/AppHome.h"
 #include "platform/storage/PropertyList.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/web/WebView.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/OfflineConfiguration.h"
+#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -138,6 +145,36 @@ TEST(KLSettings, SetValuesComeBackAfterARestart) {
   EXPECT_EQ(restarted.output,
             "firstFileDownloaded=1 touchID=0 searchEngine=1 speed=1.25 homepage=https://example.com/start "
             "custom=Agent/2 disabled=1 fileTypes=1 lastFetch=1800000000\n");
+}
+
+// Other programs read the preferences file too: python3's property-list reader takes it, with
+// every value as stored (the date in whole seconds, as that format writes it).
+TEST(KLSettings, ThePreferencesFileIsReadByAnotherPropertyListReader) {
+  auto& settings = KLSettings::sharedInstance();
+  settings.setFirstFileDownloaded(true);
+  settings.setSearchEngine(1);
+  settings.setDefaultPlaybackSpeed(1.25);
+  settings.setHomepage("https://example.com/start");
+  settings.setDisabledTypes(std::vector<std::string>{"Archive"});
+  settings.setCustomFileTypes(Dictionary{{"Notes", Dictionary{{"Extensions", platform::Array{"note"}}}}});
+  settings.setKl_config_last_fetch(platform::Date{1800000000.75});
+
+  const auto read = testsupport::runTool(
+      "python3", {"-c",
+                  "import plistlib, sys\n"
+                  "values = plistlib.load(open(sys.argv[1], 'rb'))\n"
+                  "for key in sorted(values): print(key, repr(values[key]))",
+                  preferencesPath()});
+
+  EXPECT_EQ(read.exitStatus, 0);
+  EXPECT_EQ(read.output,
+            "customFileTypes_KL {'Notes': {'Extensions': ['note']}}\n"
+            "defaultPlaybackSpeed_KL 1.25\n"
+            "disabledTypes_KL ['Archive']\n"
+            "firstFileDownloaded_KL True\n"
+            "homepage_KL 'https://example.com/start'\n"
+            "kl_config_last_fetch_KL datetime.datetime(2027, 1, 15, 8, 0)\n"
+            "searchEngine_KL 1\n");
 }
 
 TEST(KLSettings, TextXmlCannotCarryIsKeptAndDoesNotStopLaterSettings) {
@@ -287,6 +324,46 @@ TEST(KLSettings, UserAgentIsSafeToReadWhileTheMainThreadChangesIt) {
   done = true;
   for (auto& thread : loadingThreads) thread.join();
   EXPECT_EQ(settings.customUserAgent(), "Agent/99");
+}
+
+// The rules of which thread may call are reported at the call in every build (test programs
+// stop there).
+TEST(KLSettingsDeathTest, CallsOffTheMainThreadAreReportedWhereTheyAreMade) {
+  // Re-run in a fresh process rather than forked: these tests have threads.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  (void)KLSettings::sharedInstance();
+  const auto offTheMainThread = [](const std::function<void()>& call) { std::thread(call).join(); };
+  const auto store = platform::ObjectStore::defaultStore();
+  const struct {
+    const char* name;
+    std::function<void()> call;
+    const char* message;
+  } rows[] = {
+      {"a setting", [] { KLSettings::sharedInstance().setSearchEngine(1); },
+       "broken by .*setSearchEngine.*: called off the main thread"},
+      {"the remote configuration", [] { KLPConfigManager::sharedManager().fetchConfigIfNeeded(); },
+       "broken by .*fetchConfigIfNeeded.*: called off the main thread"},
+      {"the file types", [] { (void)KLFileType::fileTypeForExtension("mp3"); },
+       "broken by .*fileTypeForExtension.*: called off the main thread"},
+      {"the store opened here", [store] { (void)store->objects<KLFile>(); },
+       "broken by .*: an object store and its records are used on the thread that opened it"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_DEATH(offTheMainThread(row.call), row.message) << row.name;
+  }
+}
+
+// Where such a call only logs, two threads setting at once still leave the file as memory is.
+TEST(KLSettings, SetsRacingOnTwoThreadsLeaveTheFileAsMemoryIs) {
+  platform::setBrokenThreadRuleAction(platform::BrokenThreadRuleAction::LogOnce);
+  auto& settings = KLSettings::sharedInstance();
+  for (int round = 0; round < 200; ++round) {
+    std::thread first([&] { settings.setHomepage("https://first.example/" + std::to_string(round)); });
+    std::thread second([&] { settings.setHomepage("https://second.example/" + std::to_string(round)); });
+    first.join();
+    second.join();
+    ASSERT_EQ(storedPreferences()["homepage_KL"], Value(settings.homepage())) << "round " << round;
+  }
 }
 
 }  // namespace

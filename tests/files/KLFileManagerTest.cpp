@@ -398,11 +398,13 @@ TEST_F(KLFileManagerTest, TaglessFileGetsItsNameAsTitleAndNoCover) {
   EXPECT_FALSE(gotImage);
 }
 
-TEST_F(KLFileManagerTest, NoRecordForAFileOutsideTheDownloadsFolder) {
+TEST_F(KLFileManagerTest, NoRecordForAFileOutsideTheDownloadsFolderNorForWhatIsNotAFile) {
   testsupport::writeTextFile(documents + "/outside.mp3", "x");
   write("inside.mp3");
+  std::filesystem::create_directory(downloads + "/Album.mp3");
 
-  for (const std::string& path : {documents + "/outside.mp3", downloads + "/../outside.mp3", downloads}) {
+  for (const std::string& path : {documents + "/outside.mp3", downloads + "/../outside.mp3", downloads,
+                                  downloads + "/Album.mp3", downloads + "/missing.mp3"}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(manager.createFileAtPath(path), nullptr);
   }

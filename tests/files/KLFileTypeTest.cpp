@@ -166,6 +166,34 @@ TEST(KLFileTypeTest, FilesAreTypedByTheirNameWhenTheyCanBeRead) {
   }
 }
 
+// Whatever the machine's MIME database calls a name, an extension the registry lists gives
+// the registry's type for it; a folder has no type, whatever its name.
+TEST(KLFileTypeTest, EveryListedExtensionGivesItsTypeAndFoldersHaveNone) {
+  KLFileType::loadAllFileTypes();
+  const std::string folder = platform::apphome::temporaryDirectory();
+  for (const auto& [category, types] : *KLFileType::allCategories()) {
+    for (const auto& type : types) {
+      for (const std::string& extension : type->extensions()) {
+        SCOPED_TRACE(type->name() + " ." + extension);
+        const std::string path = folder + "/file." + extension;
+        testsupport::writeTextFile(path, "contents");
+        const auto listed = KLFileType::fileTypeForExtension(extension);
+        ASSERT_NE(listed, nullptr);
+        EXPECT_EQ(nameOf(KLFileType::fileTypeForFilePath(path)), listed->name());
+      }
+    }
+  }
+  // Names the MIME database gives no type, or another one.
+  EXPECT_EQ(nameOf(KLFileType::fileTypeForFilePath(folder + "/file.log")), "Plain text");
+  EXPECT_EQ(nameOf(KLFileType::fileTypeForFilePath(folder + "/file.text")), "Plain text");
+  EXPECT_EQ(nameOf(KLFileType::fileTypeForFilePath(folder + "/file.opus")), "Opus audio");
+
+  const std::string album = folder + "/Album.mp3";
+  std::filesystem::create_directory(album);
+  EXPECT_EQ(KLFileType::mimeTypeForFileAtPath(album), std::nullopt);
+  EXPECT_EQ(KLFileType::fileTypeForFilePath(album), nullptr);
+}
+
 TEST(KLFileTypeTest, IconsComeFromTheMIMETypeThenTheGenericTypeThenGeneric) {
   KLFileType::loadAllFileTypes();
   const auto typeWith = [](Array MIMETypes, const char* genericType) {

@@ -15,6 +15,7 @@
 #include "platform/storage/UserDefaults.h"
 #include "tests/core/SettingsTab.h"
 #include "tests/support/Keyboard.h"
+#include "tests/support/Person.h"
 
 namespace {
 
@@ -197,6 +198,31 @@ TEST(FileTypeScreens, CancellingTheAddFormSavesNothing) {
 
   EXPECT_EQ(screens.tabs->presentedViewController(), nullptr);
   EXPECT_EQ(KLSettings::sharedInstance().customFileTypes(), std::nullopt);
+}
+
+// Settings an earlier run or another program left odd: a name disabled twice, a custom entry
+// that is not a type.
+TEST(FileTypeScreens, ATypeDisabledTwiceIsEnabledAgainByOneTap) {
+  auto& defaults = platform::UserDefaults::standardUserDefaults();
+  defaults.setObject("disabledTypes_KL", platform::Array{"MP4 video", "MP4 video"});
+  defaults.synchronize();
+  FileTypesScreens screens;
+  const auto video = screens.tapOnTop<KLFileTypesController>("Video");
+  ASSERT_TRUE(video);
+  const auto table = video->tableView();
+  ASSERT_EQ(rowsOf(*table).at(5), "MP4 video");
+
+  ASSERT_TRUE(testsupport::tapRow(*table, rowTitled(*table, "MP4 video")));
+
+  EXPECT_EQ(rowsOf(*table).at(5), "MP4 video ✓");
+  EXPECT_TRUE(KLFileType::fileTypeForExtension("mp4")->enabled());
+  EXPECT_EQ(KLSettings::sharedInstance().disabledTypes(), std::vector<std::string>{});
+}
+
+TEST(FileTypeScreens, ACustomEntryThatIsNotATypeMakesNoCustomSection) {
+  storeCustomTypes({{"Broken", "not a type"}, {"Also broken", platform::Array{"cbz"}}});
+  FileTypesScreens screens;
+  EXPECT_EQ(screens.categoryRows(), (Lines{"Archives >", "Audio >", "Documents >", "Images >", "Video >"}));
 }
 
 }  // namespace

@@ -55,25 +55,44 @@ TEST(KLAudioFileTest, TaglessFileFallsBackToItsEscapedFileName) {
   EXPECT_NEAR(audio.duration(), testsupport::taglessDuration, 0.05);
 }
 
-TEST(KLAudioFileTest, UnreadableFilesLogTheFailureAndGiveTheFallbacks) {
+// Each step of the read that fails logs its line, and the later ones are still tried; only
+// the information dictionary gives values.
+TEST(KLAudioFileTest, EveryFailedStepOfTheReadLogsItsLine) {
   const std::string folder = platform::apphome::temporaryDirectory();
   const std::string notMedia = folder + "/notes.txt";
   std::filesystem::create_directories(folder);
   { std::ofstream(notMedia) << "plain text"; }
-  struct Case {
+  const std::vector<std::string> noID3Tag = {
+      "AudioFileGetPropertyInfo failed for ID3 tag", "AudioFileGetPropertyID3Tag failed",
+      "AudioFormatGetProperty_ID3TagSize failed", "Error: audio format bad specifier size error"};
+  std::vector<std::string> notOpened = {"AudioFileOpenURL failed"};
+  notOpened.insert(notOpened.end(), noID3Tag.begin(), noID3Tag.end());
+  notOpened.push_back("AudioFileGetProperty failed for property info dictionary");
+  const std::vector<std::string> stepLines = notOpened;
+
+  const struct {
     std::string path;
-    bool openFails;
+    std::vector<std::string> logged;
+  } cases[] = {
+      {folder + "/gone.mp3", notOpened},
+      {folder, notOpened},
+      {notMedia, notOpened},
+      {testsupport::makeMediaFixture(MediaFixture::TaglessWAV, folder), noID3Tag},
+      {testsupport::makeMediaFixture(MediaFixture::TaggedM4A, folder), noID3Tag},
+      {testsupport::makeMediaFixture(MediaFixture::TaggedMP3, folder), {}},
   };
-  for (const Case& row : {Case{folder + "/gone.mp3", true}, Case{notMedia, false}}) {
+  for (const auto& row : cases) {
     SCOPED_TRACE(row.path);
     platform::clearLoggedMessages();
 
     const KLAudioFile audio = readFile(row.path);
 
-    const auto logged = platform::loggedMessages();
-    const auto wasLogged = [&](const char* line) { return std::ranges::find(logged, line) != logged.end(); };
-    EXPECT_EQ(wasLogged("AudioFileOpenURL failed"), row.openFails);
-    EXPECT_TRUE(wasLogged("AudioFileGetProperty failed for property info dictionary"));
+    std::vector<std::string> logged;
+    for (const auto& line : platform::loggedMessages()) {
+      if (std::ranges::find(stepLines, line) != stepLines.end()) logged.push_back(line);
+    }
+    EXPECT_EQ(logged, row.logged);
+    if (row.logged != notOpened) continue;
     EXPECT_TRUE(audio.fileInfoDict().empty());
     EXPECT_EQ(audio.title(), std::filesystem::path(row.path).filename().string());
     EXPECT_EQ(audio.artist(), "");

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "platform/storage/Bundle.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "tests/media/MusicQueueFixture.h"
 #include "tests/support/fixtures/FileTree.h"
 
@@ -124,6 +127,22 @@ TEST_F(KLMusicPlaylistManagerTest, TheTwoNotificationsReachEveryObserverWithoutA
 
   EXPECT_EQ(notifications, (std::vector<std::string>{"stop", "start"}));
   EXPECT_EQ(second, notifications);
+}
+
+TEST_F(KLMusicPlaylistManagerTest, AShorterQueueShowsOnlyItsOwnRowsInThePlayersQueue) {
+  startPlaying(threeTracks(), 2);
+  const auto queue = player().view() ? player().songTableView() : nullptr;
+  ASSERT_TRUE(queue);
+  queue->layoutIfNeeded();
+  ASSERT_EQ(queue->visibleCells().size(), 3U);
+
+  manager().setFilesWithRecordList({storedTrack("only.mp3", 3, "Only")});
+  queue->layoutIfNeeded();
+
+  EXPECT_EQ(queue->numberOfRowsInSection(0), 1U);
+  const auto rows = queue->visibleCells();
+  ASSERT_EQ(rows.size(), 1U);
+  EXPECT_EQ(rows[0]->textLabel()->text(), "Only");
 }
 
 }  // namespace

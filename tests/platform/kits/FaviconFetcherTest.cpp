@@ -154,6 +154,7 @@ TEST(FaviconLinkTest, TheFirstLinkNamingAnIconIsTaken) {
       {"<link rel=icon><link rel=icon href=\"\"><p>", std::nullopt},
       {"<link rel=\"icon\" href=\"/cut", "/cut"},
       {"no tags at all", std::nullopt},
+      {"<link rel=icon href='/a?x=1&amp;y=2&amp;amp;z=&lt;3&gt;&quot;&apos;&copy;&'>", "/a?x=1&y=2&amp;z=<3>\"'&copy;&"},
   };
   for (const auto& row : rows) EXPECT_EQ(platform::favicon::firstIconLink(row.html), row.link) << row.html;
 }
@@ -166,6 +167,15 @@ TEST(FaviconDecoderTest, IconFormatsDecodeAndOversizedOnesAreRefused) {
   EXPECT_EQ(decoded->width, 16u);
   EXPECT_EQ(decoded->pixels.size(), 16u * 16u * 4u);
   EXPECT_EQ(decoded->pixels[1], 0xAE) << "green of the fixture's colour";
+
+  // Formats other than the four an icon comes in reach no loader, whatever gdk-pixbuf knows.
+  for (const std::string& picture : {std::string("<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'/>"),
+                                    std::string("P3\n1 1\n255\n255 0 0\n"),
+                                    std::string("/* XPM */\nstatic char *x[] = {\"1 1 1 1\", \"a c #FF0000\", \"a\"};\n")}) {
+    EXPECT_FALSE(platform::favicon::decodeFavicon(
+        std::span(reinterpret_cast<const std::uint8_t*>(picture.data()), picture.size())))
+        << picture;
+  }
 
   const auto huge = testsupport::pngDeclaringSize(1u << 30, 1u << 30);
   EXPECT_FALSE(platform::favicon::decodeFavicon(

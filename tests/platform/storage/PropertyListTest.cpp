@@ -61,10 +61,7 @@ TEST(PropertyListTest, ValuesSurviveARoundTrip) {
       infinity,
       -infinity,
       Date{static_cast<double>(decemberTheFourteenth)},
-      Date{decemberTheFourteenth + 0.25},
-      Date{decemberTheFourteenth + 0.123},
-      Date{decemberTheFourteenth + 0.000001},
-      Date{-1.5},
+      Date{-2},
       Date{-62135596800},  // 0001-01-01T00:00:00Z
       Data{},
       everyByte(),
@@ -136,21 +133,28 @@ TEST(PropertyListTest, WritesTheDocumentWithSortedKeysAndEscapedText) {
             "</plist>\n");
 }
 
-TEST(PropertyListTest, DatesAreWrittenInUtcWithAFractionOnlyWhenTheyHaveOne) {
+// Other readers of the format take whole seconds only; what is written is always read back.
+TEST(PropertyListTest, DatesAreWrittenInUtcInWholeSecondsRoundedDown) {
   const struct {
     double seconds;
     const char* written;
   } cases[] = {
       {decemberTheFourteenth, "<date>2026-12-14T09:36:42Z</date>"},
-      {decemberTheFourteenth + 0.5, "<date>2026-12-14T09:36:42.5Z</date>"},
-      {decemberTheFourteenth + 0.123, "<date>2026-12-14T09:36:42.123Z</date>"},
-      {-1.5, "<date>1969-12-31T23:59:58.5Z</date>"},
+      {decemberTheFourteenth + 0.5, "<date>2026-12-14T09:36:42Z</date>"},
+      {decemberTheFourteenth + 0.999, "<date>2026-12-14T09:36:42Z</date>"},
       {0, "<date>1970-01-01T00:00:00Z</date>"},
+      {-1.5, "<date>1969-12-31T23:59:58Z</date>"},
+      {-0.5, "<date>1969-12-31T23:59:59Z</date>"},
+      {-1e-20, "<date>1969-12-31T23:59:59Z</date>"},
   };
   for (const auto& [seconds, written] : cases) {
+    SCOPED_TRACE(written);
     const std::optional<std::string> xml = propertylist::serialize(Date{seconds});
-    ASSERT_TRUE(xml) << written;
+    ASSERT_TRUE(xml);
     EXPECT_NE(xml->find(written), std::string::npos) << *xml;
+    const std::optional<Value> readBack = propertylist::deserialize(*xml);
+    ASSERT_TRUE(readBack) << *xml;
+    EXPECT_EQ(*readBack, Date{std::floor(seconds)});
   }
 }
 
