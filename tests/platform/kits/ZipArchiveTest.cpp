@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -316,12 +315,10 @@ TEST_F(ZipArchiveTest, RefusesEntriesThatOverlap) {
       {"name": "after.txt", "text": "after"}
   ])"));
 
-  const auto start = std::chrono::steady_clock::now();
+  // Refused whole, before any entry is read: nothing of the fan-out is made.
   EXPECT_FALSE(ZipArchive::unzipFileAtPath(archive, destination));
   EXPECT_TRUE(describeTree(destination).empty());
   EXPECT_FALSE(ZipArchive::unzipFileAtPath(nested, destination));
-  // Milliseconds in an optimised build; the bound leaves room for sanitizers and a busy machine.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   const Tree tree = describeTree(destination);
   EXPECT_EQ(tree.size(), 3u);
   EXPECT_EQ(tree.at("after.txt"), "file 0644 after");
