@@ -94,6 +94,10 @@ void KLWebViewController::loadView() {
 }
 
 void KLWebViewController::viewDidLoad() {
+  // Here, once the screen is shared: Return in the field goes only to its delegate.
+  if (const auto field = addressField()) {
+    field->setDelegate(std::static_pointer_cast<KLWebViewController>(shared_from_this()));
+  }
   const auto page = webView();
   view()->addSubview(page);
   platform::LayoutConstraint::pinEdges(page, view()->safeAreaLayoutGuide());

@@ -14,7 +14,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/web/URLOpener.h"
-#include "tests/support/AlertActions.h"
+#include "tests/browser/PersonInBrowser.h"
 #include "tests/support/ConnectedDisplay.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/MainLoop.h"
@@ -76,11 +76,7 @@ class BrowserOnDisplayTest : public testing::Test {
     return runMainLoopUntil([&] { return browser->webView()->title() == title && !browser->webView()->isLoading(); },
                             30);
   }
-  void type(const std::string& text) {
-    const auto field = browser->addressField();
-    field->setText(text);
-    (void)browser->textFieldShouldReturn(*field);
-  }
+  void type(const std::string& text) { ASSERT_TRUE(browsertest::enterAddress(*browser, text)); }
   std::vector<LoopbackServer::ReceivedRequest> requestsFor(const std::string& target) const {
     std::vector<LoopbackServer::ReceivedRequest> found;
     for (auto& request : server.receivedRequests()) {
@@ -191,13 +187,13 @@ TEST_F(BrowserOnDisplayTest, AFileIsOfferedCancelKeepsThePageAndContinueAsksTheS
   type(server.url("/a.zip"));
   ASSERT_TRUE(runMainLoopUntil([&] { return alert() != nullptr; }, 30));
   EXPECT_EQ(alert()->title(), "a.zip");
-  ASSERT_TRUE(testsupport::tapAlertButton(*alert(), "Cancel"));
+  ASSERT_TRUE(browsertest::tapButtonTitled(*alert()->view(), "Cancel"));
   ASSERT_TRUE(showsPage("Framed"));
   EXPECT_EQ(browser->webView()->request()->url().absoluteString(), server.url("/with-frame"));
 
   type(server.url("/a.zip"));
   ASSERT_TRUE(runMainLoopUntil([&] { return alert() != nullptr; }, 30));
-  ASSERT_TRUE(testsupport::tapAlertButton(*alert(), "Continue"));
+  ASSERT_TRUE(browsertest::tapButtonTitled(*alert()->view(), "Continue"));
   ASSERT_TRUE(runMainLoopUntil([&] { return requestsFor("/a.zip").size() == 3; }, 30));
   ASSERT_TRUE(runMainLoopUntil([&] { return !browser->webView()->isLoading(); }, 30));
   EXPECT_FALSE(alert()) << "asked once";
@@ -218,7 +214,7 @@ TEST_F(BrowserOnDisplayTest, TitlesFillTheBackListAndTheSnapshotShowsThePage) {
   page("/red", "<title>Red</title><body style='background: rgb(200, 30, 40)'></body>");
   type(server.url("/red"));
   ASSERT_TRUE(showsPage("Red"));
-  browser->webView()->reload();
+  ASSERT_TRUE(testsupport::tap(*browser->stateBarItem())) << "Reload";
   ASSERT_TRUE(runMainLoopUntil([&] { return browser->webView()->backList().size() == 3; }, 30));
   std::vector<std::string> titles;
   for (const auto& item : browser->webView()->backList()) titles.push_back(item.title());
@@ -226,7 +222,7 @@ TEST_F(BrowserOnDisplayTest, TitlesFillTheBackListAndTheSnapshotShowsThePage) {
   EXPECT_EQ(browser->addressField()->text(), "Red");
   EXPECT_TRUE(browser->backwardBarItem()->isEnabled());
 
-  browser->goBackward();
+  ASSERT_TRUE(testsupport::tap(*browser->backwardBarItem()));
   ASSERT_TRUE(showsPage("Home"));
   ASSERT_EQ(browser->webView()->forwardList().size(), 1u);
   EXPECT_EQ(browser->webView()->forwardList()[0].title(), "Red");
