@@ -273,11 +273,12 @@ std::vector<std::shared_ptr<BarButtonItem>> KLWebViewController::navigationToolI
   const bool spaced = !isPad();
   const auto space = spaced ? BarButtonItem::withSystemItem(platform::BarButtonSystemItem::FlexibleSpace) : nullptr;
   std::vector<std::shared_ptr<BarButtonItem>> items;
+  // Every tool but back comes after a space, also when back is left out.
   const auto add = [&](std::shared_ptr<BarButtonItem> item) {
-    if (space && !items.empty()) items.push_back(space);
+    if (space) items.push_back(space);
     items.push_back(std::move(item));
   };
-  if (all || (supportedWebNavigationTools_ & backwardTool)) add(backwardBarItem());
+  if (all || (supportedWebNavigationTools_ & backwardTool)) items.push_back(backwardBarItem());
   if (all || (supportedWebNavigationTools_ & forwardTool)) add(forwardBarItem());
   if (all || (supportedWebNavigationTools_ & stateTool)) add(stateBarItem());
   add(bookmarksBarItem());

@@ -275,6 +275,39 @@ TEST_F(BrowserTest, PhoneToolbarAndPadNavigationBarShowTheToolsInOneOrder) {
   EXPECT_TRUE(browser->toolbarItems().empty());
 }
 
+TEST_F(BrowserTest, OnAPhoneEveryToolButBackComesAfterASpaceWhateverTheMaskLeavesOut) {
+  const auto named = [&] {
+    std::string shown;
+    for (const auto& item : browser->navigationToolItems()) {
+      if (item->systemItem() == platform::BarButtonSystemItem::FlexibleSpace) shown += "- ";
+      if (item == browser->backwardBarItem()) shown += "back ";
+      if (item == browser->forwardBarItem()) shown += "forward ";
+      if (item == browser->stateBarItem()) shown += "state ";
+      if (item == browser->bookmarksBarItem()) shown += "bookmarks ";
+      if (item == browser->actionBarItem()) shown += "share ";
+    }
+    return shown;
+  };
+  struct Case {
+    std::uint64_t tools;
+    std::uint64_t actions;
+    std::string shown;
+  };
+  const std::vector<Case> cases{
+      {KLWebViewController::allTools, KLWebViewController::allActions,
+       "back - forward - state - bookmarks - share "},
+      {KLWebViewController::forwardTool | KLWebViewController::stateTool, KLWebViewController::allActions,
+       "- forward - state - bookmarks - share "},
+      {KLWebViewController::backwardTool, 0, "back - bookmarks "},
+      {0, KLWebViewController::copyLinkAction, "- bookmarks - share "},
+  };
+  for (const auto& c : cases) {
+    browser->setSupportedWebNavigationTools(c.tools);
+    browser->setSupportedWebActions(c.actions);
+    EXPECT_EQ(named(), c.shown) << c.tools;
+  }
+}
+
 TEST_F(BrowserTest, TheAddressFieldShowsTheTitleAndTheTabKeepsItsName) {
   const auto field = browser->addressField();
   ASSERT_TRUE(field);
