@@ -186,7 +186,7 @@ void KLWebViewController::updateAddressFieldText() {
     return;
   }
   field->setTextAlignment(platform::TextAlignment::Center);
-  field->setText(webView()->title());
+  field->setText(webView()->title().value_or(""));
 }
 
 bool KLWebViewController::textFieldShouldReturn(platform::TextField& textField) {

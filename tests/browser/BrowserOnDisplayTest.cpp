@@ -15,6 +15,7 @@
 #include "platform/ui/StatusBar.h"
 #include "platform/web/URLOpener.h"
 #include "tests/browser/PersonInBrowser.h"
+#include "tests/support/Person.h"
 #include "tests/support/ConnectedDisplay.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/MainLoop.h"
@@ -58,16 +59,20 @@ class BrowserOnDisplayTest : public testing::Test {
     ASSERT_TRUE(testsupport::connectToDisplay(display));
     testsupport::keepConfigurationServiceOnLoopback();
     platform::URLOpener::setShared(opener);
-    page("/", "<title>Home</title>home");
+    page("/", homeTitled() ? "<title>Home</title>home" : "home");
     auto& settings = KLSettings::sharedInstance();
     settings.setHomepage(server.url("/"));
     settings.setPrimarySearchAddress(server.url(""));
     delegate = platform::make<AppDelegate>();
     platform::Application::sharedApplication().launch(delegate);
     browser = delegate->webViewController();
-    ASSERT_TRUE(showsPage("Home"));
+    // Share is offered once a page has loaded.
+    ASSERT_TRUE(homeTitled() ? showsPage("Home")
+                             : runMainLoopUntil([&] { return browser->actionBarItem()->isEnabled(); }, 30));
   }
   void TearDown() override { platform::URLOpener::setShared(nullptr); }
+
+  [[nodiscard]] virtual bool homeTitled() const { return true; }
 
   void page(const std::string& path, const std::string& html, const std::string& type = "text/html") {
     server.route(path, {.headers = {{"Content-Type", type}}, .body = html});
@@ -118,7 +123,7 @@ TEST_F(BrowserOnDisplayTest, EveryRequestOfAPageLeavesWithTheSettingsAgentAndNoR
   ASSERT_TRUE(showsPage("Full"));
   ASSERT_TRUE(runMainLoopUntil([&] { return !requestsFor("/posted").empty(); }, 10));
   type(elsewhere + "/r1");
-  ASSERT_TRUE(showsPage("Moved")) << browser->webView()->title() << [&] {
+  ASSERT_TRUE(showsPage("Moved")) << browser->webView()->title().value_or("(no title)") << [&] {
     std::string seen;
     for (const auto& request : server.receivedRequests()) seen += request.method + " " + request.target + "; ";
     return seen;
@@ -264,6 +269,21 @@ TEST_F(BrowserOnDisplayTest, TheActivityIndicatorAndTheStateItemsLabelFollowTheL
   ASSERT_TRUE(showsPage("Slow"));
   EXPECT_FALSE(platform::isNetworkActivityIndicatorVisible());
   EXPECT_EQ(labels(), (std::vector<std::string>{"Backward", "Forward", "Reload", "Bookmarks", "Share"}));
+}
+
+}  // namespace
+
+namespace {
+
+class UntitledHomeOnDisplayTest : public BrowserOnDisplayTest {
+ protected:
+  [[nodiscard]] bool homeTitled() const override { return false; }
+};
+
+TEST_F(UntitledHomeOnDisplayTest, APageWithoutATitleHasNothingToShare) {
+  EXPECT_EQ(browser->webView()->title(), std::nullopt);
+  ASSERT_TRUE(testsupport::tap(*browser->actionBarItem()));
+  EXPECT_FALSE(browser->presentedViewController());
 }
 
 }  // namespace
