@@ -129,6 +129,7 @@ struct DesktopWindow::Host {
   struct NativeView {
     GObjectPtr<GtkWidget> widget;
     std::weak_ptr<View> view;
+    std::function<void(bool shows)> willShow;
     std::optional<Rect> place;
   };
 
@@ -204,6 +205,7 @@ void DesktopWindow::Host::placeNativeViews() {
     auto place = view ? display_detail::nativeViewPlace(*view, *window) : std::nullopt;
     if (place == native.place) continue;
     moved = true;
+    if (place.has_value() != native.place.has_value() && native.willShow) native.willShow(place.has_value());
     gtk_widget_set_visible(native.widget.get(), place.has_value());
     native.place = place;
   }
@@ -568,14 +570,16 @@ bool DesktopWindow::anyIsOpen() {
   return !openWindows().empty();
 }
 
-void DesktopWindow::addNativeView(GtkWidget* widget, std::weak_ptr<View> view) {
+void DesktopWindow::addNativeView(GtkWidget* widget, std::weak_ptr<View> view,
+                                  std::function<void(bool shows)> willShow) {
   requireMainThread();
   Host& host = *host_;
   if (host.nativeViewOf(widget)) return;
   g_object_ref(widget);
   gtk_widget_set_visible(widget, FALSE);
   gtk_overlay_add_overlay(GTK_OVERLAY(host.overlay), widget);
-  host.nativeViews.push_back(Host::NativeView{GObjectPtr<GtkWidget>(widget), std::move(view), std::nullopt});
+  host.nativeViews.push_back(
+      Host::NativeView{GObjectPtr<GtkWidget>(widget), std::move(view), std::move(willShow), std::nullopt});
   host.placeNativeViews();
 }
 

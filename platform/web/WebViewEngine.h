@@ -23,6 +23,8 @@ struct WebView::Engine {
   // process has no desktop window (tests on a display), a window of its own.
   std::weak_ptr<DesktopWindow> desktopWindow;
   GtkWidget* ownWindow = nullptr;
+  // The desktop window shows the engine view (nothing covers it).
+  bool shown = false;
   // A desktop window opened after the engine view was made may be the one to show it in.
   Subscription desktopWindowOpened;
   std::uint64_t pageId = 0;

@@ -92,13 +92,17 @@ TEST_F(WebViewInWindowTest, ThePageShowsAtTheViewsPlaceAndGoesWithTheView) {
   EXPECT_TRUE(screenShowsRedAt({200, 300}, true, "web-view-moved"));
   EXPECT_TRUE(screenShowsRedAt({200, 180}, false, "web-view-moved-away"));
 
-  // Something in front of it (an alert, say) would be hidden by the page: the page goes.
+  // Something in front of it (an alert, say) would be hidden by the engine's view: the
+  // page's picture shows in its place instead, under what covers it.
   const auto cover = platform::make<platform::View>(Rect::make(100, 260, 50, 50));
   cover->setBackgroundColor(platform::Color::white());
   root->view()->addSubview(cover);
-  EXPECT_TRUE(screenShowsRedAt({300, 330}, false, "web-view-covered"));
+  EXPECT_TRUE(testsupport::screenShows(windowId, "web-view-covered", [&](const platform::Bitmap& shot) {
+    return testsupport::shows(testsupport::pixelAt(shot, {300, 330}), red, 40) &&
+           testsupport::shows(testsupport::pixelAt(shot, {125, 285}), platform::Color::white(), 10);
+  })) << "the page's picture around the cover";
   cover->removeFromSuperview();
-  EXPECT_TRUE(screenShowsRedAt({300, 330}, true, "web-view-uncovered"));
+  EXPECT_TRUE(screenShowsRedAt({125, 285}, true, "web-view-uncovered"));
 
   root->view()->setHidden(true);
   EXPECT_TRUE(screenShowsRedAt({300, 330}, false, "web-view-hidden"));
