@@ -11,6 +11,7 @@
 #include "platform/display/CanvasRenderer.h"
 #include "platform/display/GLibEventPump.h"
 #include "platform/display/GObjectPtr.h"
+#include "platform/display/NativeViewDrag.h"
 #include "platform/display/NativeViewPlace.h"
 #include "platform/media/RemoteControl.h"
 #include "platform/runtime/DispatchQueue.h"
@@ -131,6 +132,8 @@ struct DesktopWindow::Host {
     std::weak_ptr<View> view;
     std::function<void(bool shows)> willShow;
     std::optional<Rect> place;
+    // A drag on it scrolls, as a finger's would.
+    std::unique_ptr<display_detail::NativeViewDrag> drag;
   };
 
   std::weak_ptr<DesktopWindow> owner;
@@ -578,8 +581,13 @@ void DesktopWindow::addNativeView(GtkWidget* widget, std::weak_ptr<View> view,
   g_object_ref(widget);
   gtk_widget_set_visible(widget, FALSE);
   gtk_overlay_add_overlay(GTK_OVERLAY(host.overlay), widget);
-  host.nativeViews.push_back(
-      Host::NativeView{GObjectPtr<GtkWidget>(widget), std::move(view), std::move(willShow), std::nullopt});
+  auto drag = std::make_unique<display_detail::NativeViewDrag>(widget, [&host, widget](TouchPhase phase, Point at) {
+    const auto* native = host.nativeViewOf(widget);
+    const Point origin = native && native->place ? native->place->origin : Point{};
+    host.sendTouch(phase, origin.x + at.x, origin.y + at.y);
+  });
+  host.nativeViews.push_back(Host::NativeView{GObjectPtr<GtkWidget>(widget), std::move(view), std::move(willShow),
+                                              std::nullopt, std::move(drag)});
   host.placeNativeViews();
 }
 

@@ -154,4 +154,38 @@ TEST_F(WebViewInWindowTest, TheScrollViewFollowsThePageAndScrollsIt) {
   EXPECT_TRUE(recorder->onMainThread);
 }
 
+// The mouse's button held on the page is a finger on a phone's: a drag scrolls the page,
+// a click is the page's own.
+TEST_F(WebViewInWindowTest, ADragScrollsThePageAndAClickStillFollowsALink) {
+  const auto recorder = std::make_shared<ScrollRecorder>();
+  const auto scrollView = webView->scrollView();
+  scrollView->setScrollDelegate(recorder);
+  server.route("/linked", {.body = ""});
+  // A link 300 points down the page, from 300 to 400.
+  load("/long",
+       "<body style='margin: 0'><div style='height: 300px'></div>"
+       "<a href=/linked style='display: block; height: 100px'>link</a><div style='height: 3000px'></div></body>");
+  ASSERT_TRUE(runMainLoopUntil([&] { return scrollView->contentSize().height > 3000; }, 30));
+
+  // Up by 130 over the page, which shows at {50, 80, 300, 200}.
+  const auto xdotool = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"mousemove", "--window", windowId});
+    return testsupport::runTool("xdotool", arguments).exitStatus == 0;
+  };
+  ASSERT_TRUE(xdotool({"200", "250", "mousedown", "1"}));
+  for (const char* y : {"230", "200", "160", "120"}) ASSERT_TRUE(xdotool({"200", y}));
+  ASSERT_TRUE(xdotool({"200", "120", "mouseup", "1"}));
+  ASSERT_TRUE(runMainLoopUntil([&] { return recorder->saw("end drag"); }, 10)) << testing::PrintToString(recorder->calls);
+  EXPECT_NEAR(scrollView->contentOffset().y, 130, 0.5);
+
+  // The link now shows from 250 to 350 in the window, cut at the page's end at 280.
+  const auto asked = [&](const std::string& target) {
+    const auto requests = server.receivedRequests();
+    return std::any_of(requests.begin(), requests.end(), [&](const auto& request) { return request.target == target; });
+  };
+  EXPECT_FALSE(asked("/linked")) << "the drag followed no link";
+  ASSERT_TRUE(xdotool({"200", "265", "click", "1"}));
+  EXPECT_TRUE(runMainLoopUntil([&] { return asked("/linked"); }, 10)) << "the click reached the page";
+}
+
 }  // namespace
