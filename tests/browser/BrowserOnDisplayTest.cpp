@@ -15,11 +15,11 @@
 #include "platform/ui/StatusBar.h"
 #include "platform/web/URLOpener.h"
 #include "tests/browser/PersonInBrowser.h"
-#include "tests/support/Person.h"
 #include "tests/support/ConnectedDisplay.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/OfflineConfiguration.h"
+#include "tests/support/Person.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/VirtualDisplay.h"
 

@@ -18,6 +18,7 @@
 #include "platform/ui/TabBarItem.h"
 #include "platform/ui/Window.h"
 #include "platform/web/URLOpener.h"
+#include "tests/browser/PersonInBrowser.h"
 #include "tests/support/AlertActions.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/OfflineConfiguration.h"
@@ -203,7 +204,7 @@ TEST_F(BrowserTest, AnEnabledFileTypeIsOfferedByExtensionOrByMIMETypeAlone) {
     EXPECT_EQ(alert()->message(), "");
     EXPECT_EQ(alert()->preferredStyle(), platform::AlertControllerStyle::ActionSheet);
     EXPECT_EQ(testsupport::alertButtonTitles(*alert()), (std::vector<std::string>{"Cancel", "Save", "Continue"}));
-    ASSERT_TRUE(testsupport::tapAlertButton(*alert(), "Cancel"));
+    ASSERT_TRUE(browsertest::tapButtonTitled(*alert()->view(), "Cancel"));
     ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return !alert(); }));
   }
 }
@@ -211,7 +212,7 @@ TEST_F(BrowserTest, AnEnabledFileTypeIsOfferedByExtensionOrByMIMETypeAlone) {
 TEST_F(BrowserTest, SaveOpensTheDownloadFormWithTheOfferedAddress) {
   (void)decide("http://example.com/files/report.pdf", "application/pdf");
   ASSERT_TRUE(alert());
-  ASSERT_TRUE(testsupport::tapAlertButton(*alert(), "Save"));
+  ASSERT_TRUE(browsertest::tapButtonTitled(*alert()->view(), "Save"));
   std::shared_ptr<KLDownloadPromptViewController> form;
   ASSERT_TRUE(testsupport::runMainLoopUntil([&] {
     const auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(browser->presentedViewController());
@@ -229,7 +230,7 @@ TEST_F(BrowserTest, ADisabledTypeIsShownAndContinueShowsTheNextResponseUnasked) 
 
   (void)decide("http://example.com/a.zip", "application/zip");
   ASSERT_TRUE(alert());
-  ASSERT_TRUE(testsupport::tapAlertButton(*alert(), "Continue"));
+  ASSERT_TRUE(browsertest::tapButtonTitled(*alert()->view(), "Continue"));
   ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return browser->continueNavigation(); }));
   EXPECT_EQ(*decide("http://example.com/a.zip", "application/zip").answers, std::vector<std::string>{"use"});
   EXPECT_FALSE(alert());
