@@ -66,6 +66,16 @@ class WebViewInWindowTest : public testing::Test {
     server.route(path, {.headers = {{"Content-Type", "text/html"}}, .body = html});
     webView->loadRequest(platform::URLRequest(*platform::URL::fromString(server.url(path))));
   }
+  // The scroll view's delegate, recording what it is told.
+  [[nodiscard]] std::shared_ptr<ScrollRecorder> recordScrolling() {
+    auto recorder = std::make_shared<ScrollRecorder>();
+    webView->scrollView()->setScrollDelegate(recorder);
+    return recorder;
+  }
+  [[nodiscard]] bool asked(const std::string& target) const {
+    const auto requests = server.receivedRequests();
+    return std::any_of(requests.begin(), requests.end(), [&](const auto& request) { return request.target == target; });
+  }
   [[nodiscard]] bool screenShowsRedAt(Point point, bool isRed, const std::string& name) {
     return testsupport::screenShows(windowId, name, [&](const platform::Bitmap& shot) {
       return testsupport::shows(testsupport::pixelAt(shot, point), red, 40) == isRed;
@@ -110,9 +120,8 @@ TEST_F(WebViewInWindowTest, ThePageShowsAtTheViewsPlaceAndGoesWithTheView) {
 
 TEST_F(WebViewInWindowTest, TheScrollViewFollowsThePageAndScrollsIt) {
   platform::clock::useVirtualTime(platform::Date{1000});
-  const auto recorder = std::make_shared<ScrollRecorder>();
+  const auto recorder = recordScrolling();
   const auto scrollView = webView->scrollView();
-  scrollView->setScrollDelegate(recorder);
   // The page tells the server where it is scrolled to.
   server.route("/at", {.body = ""});
   load("/long",
@@ -123,10 +132,6 @@ TEST_F(WebViewInWindowTest, TheScrollViewFollowsThePageAndScrollsIt) {
   EXPECT_EQ(scrollView->contentInset(), platform::EdgeInsets{});
 
   scrollView->setContentOffset({0, 500});
-  const auto asked = [&](const std::string& target) {
-    const auto requests = server.receivedRequests();
-    return std::any_of(requests.begin(), requests.end(), [&](const auto& request) { return request.target == target; });
-  };
   ASSERT_TRUE(runMainLoopUntil([&] { return asked("/at?500"); }, 10)) << "the page scrolled";
   EXPECT_EQ(recorder->calls, std::vector<std::string>{"scroll 500"});
 
@@ -157,9 +162,8 @@ TEST_F(WebViewInWindowTest, TheScrollViewFollowsThePageAndScrollsIt) {
 // The mouse's button held on the page is a finger on a phone's: a drag scrolls the page,
 // a click is the page's own.
 TEST_F(WebViewInWindowTest, ADragScrollsThePageAndAClickStillFollowsALink) {
-  const auto recorder = std::make_shared<ScrollRecorder>();
+  const auto recorder = recordScrolling();
   const auto scrollView = webView->scrollView();
-  scrollView->setScrollDelegate(recorder);
   server.route("/linked", {.body = ""});
   // A link 300 points down the page, from 300 to 400.
   load("/long",
@@ -179,10 +183,6 @@ TEST_F(WebViewInWindowTest, ADragScrollsThePageAndAClickStillFollowsALink) {
   EXPECT_NEAR(scrollView->contentOffset().y, 130, 0.5);
 
   // The link now shows from 250 to 350 in the window, cut at the page's end at 280.
-  const auto asked = [&](const std::string& target) {
-    const auto requests = server.receivedRequests();
-    return std::any_of(requests.begin(), requests.end(), [&](const auto& request) { return request.target == target; });
-  };
   EXPECT_FALSE(asked("/linked")) << "the drag followed no link";
   ASSERT_TRUE(xdotool({"200", "265", "click", "1"}));
   EXPECT_TRUE(runMainLoopUntil([&] { return asked("/linked"); }, 10)) << "the click reached the page";
