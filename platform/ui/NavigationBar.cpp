@@ -74,9 +74,9 @@ void NavigationBar::layoutSubviews() {
   if (!titleView_) return;
   // The title view keeps clear of the items: centred on the bar where the room between them
   // allows, else moved into that room, and narrowed when even that is too small.
-  const double roomStart = leftItemView_ ? leftItemView_->frame().origin.x + leftItemView_->frame().width() + itemMargin
-                                         : itemMargin;
-  const double roomEnd = right;
+  const double roomStart =
+      leftItemView_ ? leftItemView_->frame().origin.x + leftItemView_->frame().width() + itemMargin : itemMargin;
+  const double roomEnd = right;  // the innermost right item's margin
   const double width = std::min(titleViewWidth_, std::max(0.0, roomEnd - roomStart));
   const double x = std::clamp((bounds().width() - width) / 2, roomStart, std::max(roomStart, roomEnd - width));
   const double height = titleView_->frame().height();

@@ -122,6 +122,9 @@ class WebView : public View, public RuntimeObject {
 
   void loadRequest(const URLRequest& request);
   void loadHTMLString(const std::string& html, const std::optional<URL>& baseURL);
+  // Stops the load under way at once, also one asked for in this very turn, which the engine
+  // has not started yet: loading is over, the page shown stays, and the load's failure as
+  // cancelled (-999) is told on the main queue.
   void stopLoading();
   void reload();
   virtual void goBack();
