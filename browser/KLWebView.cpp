@@ -31,7 +31,7 @@ void KLWebView::goBack() {
   platform::requireMainThread();
   if (!backList_.empty()) backList_.pop_back();
   if (const auto current = request()) {
-    forwardList_.push_back(KLBackForwardListItem::itemWithURL(current->url(), title()));
+    forwardList_.push_back(KLBackForwardListItem::itemWithURL(current->url(), title().value_or("")));
   }
   WebView::goBack();
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,9 @@ class KLWebView : public platform::WebView {
   // Pages left by going back, in the order they were left.
   [[nodiscard]] const std::vector<KLBackForwardListItem>& forwardList() const { return forwardList_; }
 
-  // The last main-frame title; every set is told to observers.
-  [[nodiscard]] std::string title() const { return title_.get(); }
-  [[nodiscard]] platform::ObservedProperty<std::string>& titleProperty() { return title_; }
+  // The last main-frame title; none before the first. Every set is told to observers.
+  [[nodiscard]] std::optional<std::string> title() const { return title_.get(); }
+  [[nodiscard]] platform::ObservedProperty<std::optional<std::string>>& titleProperty() { return title_; }
 
   // Any thread.
   [[nodiscard]] std::shared_ptr<KLWebViewDelegate> navigationDelegate() const;
@@ -53,7 +54,7 @@ class KLWebView : public platform::WebView {
  private:
   std::vector<KLBackForwardListItem> backList_;
   std::vector<KLBackForwardListItem> forwardList_;
-  platform::ObservedProperty<std::string> title_;
+  platform::ObservedProperty<std::optional<std::string>> title_;
   mutable std::mutex delegateMutex_;
   std::weak_ptr<KLWebViewDelegate> navigationDelegate_;  // guarded by delegateMutex_
 };

@@ -94,6 +94,10 @@ void KLWebViewController::loadView() {
 }
 
 void KLWebViewController::viewDidLoad() {
+  // Here, once the screen is shared: Return in the field goes only to its delegate.
+  if (const auto field = addressField()) {
+    field->setDelegate(std::static_pointer_cast<KLWebViewController>(shared_from_this()));
+  }
   const auto page = webView();
   view()->addSubview(page);
   platform::LayoutConstraint::pinEdges(page, view()->safeAreaLayoutGuide());
@@ -182,7 +186,7 @@ void KLWebViewController::updateAddressFieldText() {
     return;
   }
   field->setTextAlignment(platform::TextAlignment::Center);
-  field->setText(webView()->title());
+  field->setText(webView()->title().value_or(""));
 }
 
 bool KLWebViewController::textFieldShouldReturn(platform::TextField& textField) {
@@ -269,11 +273,12 @@ std::vector<std::shared_ptr<BarButtonItem>> KLWebViewController::navigationToolI
   const bool spaced = !isPad();
   const auto space = spaced ? BarButtonItem::withSystemItem(platform::BarButtonSystemItem::FlexibleSpace) : nullptr;
   std::vector<std::shared_ptr<BarButtonItem>> items;
+  // Every tool but back comes after a space, also when back is left out.
   const auto add = [&](std::shared_ptr<BarButtonItem> item) {
-    if (space && !items.empty()) items.push_back(space);
+    if (space) items.push_back(space);
     items.push_back(std::move(item));
   };
-  if (all || (supportedWebNavigationTools_ & backwardTool)) add(backwardBarItem());
+  if (all || (supportedWebNavigationTools_ & backwardTool)) items.push_back(backwardBarItem());
   if (all || (supportedWebNavigationTools_ & forwardTool)) add(forwardBarItem());
   if (all || (supportedWebNavigationTools_ & stateTool)) add(stateBarItem());
   add(bookmarksBarItem());

@@ -11,6 +11,7 @@
 #include "platform/display/CanvasRenderer.h"
 #include "platform/display/GLibEventPump.h"
 #include "platform/display/GObjectPtr.h"
+#include "platform/display/NativeViewDrag.h"
 #include "platform/display/NativeViewPlace.h"
 #include "platform/media/RemoteControl.h"
 #include "platform/runtime/DispatchQueue.h"
@@ -129,7 +130,10 @@ struct DesktopWindow::Host {
   struct NativeView {
     GObjectPtr<GtkWidget> widget;
     std::weak_ptr<View> view;
+    std::function<void(bool shows)> willShow;
     std::optional<Rect> place;
+    // A drag on it scrolls, as a finger's would.
+    std::unique_ptr<display_detail::NativeViewDrag> drag;
   };
 
   std::weak_ptr<DesktopWindow> owner;
@@ -204,6 +208,7 @@ void DesktopWindow::Host::placeNativeViews() {
     auto place = view ? display_detail::nativeViewPlace(*view, *window) : std::nullopt;
     if (place == native.place) continue;
     moved = true;
+    if (place.has_value() != native.place.has_value() && native.willShow) native.willShow(place.has_value());
     gtk_widget_set_visible(native.widget.get(), place.has_value());
     native.place = place;
   }
@@ -568,14 +573,21 @@ bool DesktopWindow::anyIsOpen() {
   return !openWindows().empty();
 }
 
-void DesktopWindow::addNativeView(GtkWidget* widget, std::weak_ptr<View> view) {
+void DesktopWindow::addNativeView(GtkWidget* widget, std::weak_ptr<View> view,
+                                  std::function<void(bool shows)> willShow) {
   requireMainThread();
   Host& host = *host_;
   if (host.nativeViewOf(widget)) return;
   g_object_ref(widget);
   gtk_widget_set_visible(widget, FALSE);
   gtk_overlay_add_overlay(GTK_OVERLAY(host.overlay), widget);
-  host.nativeViews.push_back(Host::NativeView{GObjectPtr<GtkWidget>(widget), std::move(view), std::nullopt});
+  auto drag = std::make_unique<display_detail::NativeViewDrag>(widget, [&host, widget](TouchPhase phase, Point at) {
+    const auto* native = host.nativeViewOf(widget);
+    const Point origin = native && native->place ? native->place->origin : Point{};
+    host.sendTouch(phase, origin.x + at.x, origin.y + at.y);
+  });
+  host.nativeViews.push_back(Host::NativeView{GObjectPtr<GtkWidget>(widget), std::move(view), std::move(willShow),
+                                              std::nullopt, std::move(drag)});
   host.placeNativeViews();
 }
 

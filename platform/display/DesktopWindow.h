@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,9 +50,12 @@ class DesktopWindow : public std::enable_shared_from_this<DesktopWindow> {
   // A native widget (the web engine's view) shown over the drawing at `view`'s place, and
   // placed again at every frame: shown only while the view is in this window, neither it nor
   // a view around it is hidden or transparent, and no view in front of it covers any of it
-  // (an alert, a presented screen). The desktop window holds a reference to the widget until
+  // (an alert, a presented screen). A drag on it with the first button is a finger's drag
+  // on the window (the page's scroll view takes it), a click stays the widget's. `willShow`,
+  // when given, is told just before the widget shows (true) or hides (false); it must not add
+  // or remove native views. The desktop window holds a reference to the widget until
   // removeNativeView(), or until it goes itself.
-  void addNativeView(GtkWidget* widget, std::weak_ptr<View> view);
+  void addNativeView(GtkWidget* widget, std::weak_ptr<View> view, std::function<void(bool shows)> willShow = {});
   void removeNativeView(GtkWidget* widget);
 
   // The GTK side, private to the .cpp.

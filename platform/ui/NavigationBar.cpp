@@ -1,6 +1,7 @@
 #include "platform/ui/NavigationBar.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/runtime/ThreadRules.h"
 #include "platform/ui/BarButton.h"
@@ -40,7 +41,9 @@ void NavigationBar::showItemViews() {
   }
   const auto leftItem = topItem_ && topItem_->leftBarButtonItem() ? topItem_->leftBarButtonItem() : backItem_;
   leftItemView_ = topItem_ ? viewOf(leftItem) : nullptr;
-  titleView_ = topItem_ ? topItem_->titleView() : nullptr;
+  const auto formerTitleView = std::exchange(titleView_, topItem_ ? topItem_->titleView() : nullptr);
+  // The width it came with, before the bar narrowed it.
+  if (titleView_ && titleView_ != formerTitleView) titleViewWidth_ = titleView_->frame().width();
   rightItemViews_.clear();
   if (topItem_) {
     for (const auto& item : topItem_->rightBarButtonItems()) rightItemViews_.push_back(viewOf(item));
@@ -68,7 +71,16 @@ void NavigationBar::layoutSubviews() {
     place(*view, right);
     right -= itemMargin;
   }
-  if (titleView_) place(*titleView_, (bounds().width() - titleView_->frame().width()) / 2);
+  if (!titleView_) return;
+  // The title view keeps clear of the items: centred on the bar where the room between them
+  // allows, else moved into that room, and narrowed when even that is too small.
+  const double roomStart =
+      leftItemView_ ? leftItemView_->frame().origin.x + leftItemView_->frame().width() + itemMargin : itemMargin;
+  const double roomEnd = right;  // the innermost right item's margin
+  const double width = std::min(titleViewWidth_, std::max(0.0, roomEnd - roomStart));
+  const double x = std::clamp((bounds().width() - width) / 2, roomStart, std::max(roomStart, roomEnd - width));
+  const double height = titleView_->frame().height();
+  titleView_->setFrame(Rect::make(x, (bounds().height() - height) / 2, width, height));
 }
 
 std::string NavigationBar::contentDescription() const {

@@ -14,7 +14,9 @@ class NavigationItem;
 // and right items of the controller on top, or in place of a missing left item the back
 // item of a controller pushed over another; each item shows through its view
 // (BarButton::viewForItem()), 8 points in from its edge and centred on the bar's height.
-// Made and owned by its navigation controller. Main thread only.
+// A title view stands between the items, clear of them by the same 8 points: centred on the
+// bar where they leave room, else moved aside, and narrowed to the room they leave when that
+// is less than its width. Made and owned by its navigation controller. Main thread only.
 class NavigationBar : public View {
  public:
   static constexpr double itemMargin = 8;
@@ -49,6 +51,7 @@ class NavigationBar : public View {
   std::shared_ptr<View> leftItemView_;
   std::vector<std::shared_ptr<View>> rightItemViews_;  // from the right edge inwards
   std::shared_ptr<View> titleView_;
+  double titleViewWidth_ = 0;  // the title view's own width
 };
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/base/Log.h"
@@ -254,6 +255,12 @@ gboolean WebView::Engine::decidePolicy(WebKitWebView* /*view*/, WebKitPolicyDeci
   }
   auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   WebKitURIRequest* engineRequest = webkit_navigation_action_get_request(action);
+  if (engine->stoppedBeforeStart) {
+    // Nothing starts while a stop waits; the stopped load's own navigation ends the wait.
+    webkit_policy_decision_ignore(decision);
+    if (webkit_uri_request_get_uri(engineRequest) == *engine->stoppedBeforeStart) engine->stoppedBeforeStart.reset();
+    return TRUE;
+  }
   const auto request = requestOf(engineRequest);
   const auto delegate = self->delegate();
   const bool allowed =
@@ -276,6 +283,13 @@ void WebView::Engine::loadChanged(WebKitWebView* /*view*/, WebKitLoadEvent event
   auto& registry = ClassRegistry::shared();
   switch (event) {
     case WEBKIT_LOAD_STARTED:
+      if (engine->stoppedBeforeStart) {
+        engine->stoppedBeforeStart.reset();
+        engine->silenced = true;
+        webkit_web_view_stop_loading(engine->view);
+        return;
+      }
+      engine->started = true;
       engine->failed = false;
       engine->startedURI = uriOf(engine->view);
       // The load may have moved the page to a new web process, whose page id the web thread
@@ -288,17 +302,17 @@ void WebView::Engine::loadChanged(WebKitWebView* /*view*/, WebKitLoadEvent event
     case WEBKIT_LOAD_REDIRECTED:
       return;
     case WEBKIT_LOAD_COMMITTED:
+      if (engine->silenced) return;
       // A main document cancelled by the request hook commits as an empty page.
       if (uriOf(engine->view) == "about:blank" && engine->startedURI != "about:blank") {
         engine->failed = true;
-        const Error cancelled = makeURLError(URLErrorCancelled, engine->startedURI);
-        registry.send<FailEventSignature>(*self, didFailLoadSelector, self->internalWebView_, cancelled, engine->mainFrame);
-        if (const auto delegate = self->delegate()) delegate->didFailLoadWithError(*self, cancelled);
+        engine->tellFailure(*self, makeURLError(URLErrorCancelled, engine->startedURI));
         return;
       }
       registry.send<FrameEventSignature>(*self, didCommitLoadSelector, self->internalWebView_, engine->mainFrame);
       return;
     case WEBKIT_LOAD_FINISHED:
+      engine->started = false;
       if (engine->failed) return;
       registry.send<FrameEventSignature>(*self, didFinishLoadSelector, self->internalWebView_, engine->mainFrame);
       if (const auto delegate = self->delegate()) delegate->webViewDidFinishLoad(*self);
@@ -311,14 +325,20 @@ gboolean WebView::Engine::loadFailed(WebKitWebView* /*view*/, WebKitLoadEvent /*
   const auto self = engine->lockOwner();
   if (!self) return TRUE;
   engine->failed = true;
+  engine->started = false;
+  // Told as cancelled when it was stopped.
+  if (std::exchange(engine->silenced, false)) return TRUE;
   const Error failure = errorOf(error, uri);
   log("web: the load of %s failed: %s (%s %d)", uri ? uri : "(no address)", error->message,
       g_quark_to_string(error->domain), error->code);
-  ClassRegistry::shared().send<FailEventSignature>(*self, didFailLoadSelector, self->internalWebView_, failure,
-                                                   engine->mainFrame);
-  if (const auto delegate = self->delegate()) delegate->didFailLoadWithError(*self, failure);
+  engine->tellFailure(*self, failure);
   // Handled: the engine shows no error page.
   return TRUE;
+}
+
+void WebView::Engine::tellFailure(WebView& self, const Error& error) const {
+  ClassRegistry::shared().send<FailEventSignature>(self, didFailLoadSelector, self.internalWebView_, error, mainFrame);
+  if (const auto delegate = self.delegate()) delegate->didFailLoadWithError(self, error);
 }
 
 void WebView::Engine::titleChanged(GObject* /*object*/, GParamSpec* /*property*/, Engine* engine) {
@@ -443,6 +463,7 @@ void WebView::failWithoutEngine(const std::string& failingURL) {
 void WebView::loadRequest(const URLRequest& request) {
   requireMainThread();
   if (!ensureEngine()) return failWithoutEngine(request.url().absoluteString());
+  engine_->loadAsked();
   WebKitURIRequest* engineRequest = webkit_uri_request_new(request.url().absoluteString().c_str());
   webkit_web_view_load_request(engine_->view, engineRequest);
   g_object_unref(engineRequest);
@@ -451,27 +472,45 @@ void WebView::loadRequest(const URLRequest& request) {
 void WebView::loadHTMLString(const std::string& html, const std::optional<URL>& baseURL) {
   requireMainThread();
   if (!ensureEngine()) return failWithoutEngine(baseURL ? baseURL->absoluteString() : "");
+  engine_->loadAsked();
   webkit_web_view_load_html(engine_->view, html.c_str(), baseURL ? baseURL->absoluteString().c_str() : nullptr);
 }
 
 void WebView::stopLoading() {
   requireMainThread();
-  if (engine_) webkit_web_view_stop_loading(engine_->view);
+  if (!isLoading()) return;
+  if (engine_->started) {
+    webkit_web_view_stop_loading(engine_->view);
+    return;
+  }
+  // Not started yet (asked for in this very turn, say): the engine would drop the stop.
+  const std::string stopped = uriOf(engine_->view);
+  engine_->stoppedBeforeStart = stopped;
+  DispatchQueue::main().async([weakSelf = weak_from_this(), stopped] {
+    const auto self = std::static_pointer_cast<WebView>(weakSelf.lock());
+    if (self && self->engine_) self->engine_->tellFailure(*self, makeURLError(URLErrorCancelled, stopped));
+  });
 }
 
 void WebView::reload() {
   requireMainThread();
-  if (engine_) webkit_web_view_reload(engine_->view);
+  if (!engine_) return;
+  engine_->loadAsked();
+  webkit_web_view_reload(engine_->view);
 }
 
 void WebView::goBack() {
   requireMainThread();
-  if (engine_) webkit_web_view_go_back(engine_->view);
+  if (!engine_) return;
+  engine_->loadAsked();
+  webkit_web_view_go_back(engine_->view);
 }
 
 void WebView::goForward() {
   requireMainThread();
-  if (engine_) webkit_web_view_go_forward(engine_->view);
+  if (!engine_) return;
+  engine_->loadAsked();
+  webkit_web_view_go_forward(engine_->view);
 }
 
 bool WebView::canGoBack() const {
@@ -486,13 +525,19 @@ bool WebView::canGoForward() const {
 
 bool WebView::isLoading() const {
   requireMainThread();
-  return engine_ && webkit_web_view_is_loading(engine_->view);
+  return engine_ && !engine_->stoppedBeforeStart && !engine_->silenced && webkit_web_view_is_loading(engine_->view);
 }
 
 std::optional<URLRequest> WebView::request() const {
   requireMainThread();
   if (!engine_) return std::nullopt;
   const char* uri = webkit_web_view_get_uri(engine_->view);
+  if (engine_->stoppedBeforeStart) {
+    // The engine still names the stopped load; what shows is the page before it, if any.
+    WebKitBackForwardListItem* shown =
+        webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(engine_->view));
+    uri = shown ? webkit_back_forward_list_item_get_uri(shown) : nullptr;
+  }
   auto url = uri ? URL::fromString(uri) : std::nullopt;
   if (!url) return std::nullopt;
   return URLRequest(std::move(*url));

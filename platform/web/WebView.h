@@ -13,6 +13,7 @@
 #include "platform/media/Bitmap.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/runtime/ClassRegistry.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/View.h"
 #include "platform/web/WebPolicyDecisionListener.h"
 #include "platform/web/WebScrollView.h"
@@ -68,8 +69,9 @@ class WebViewDelegate {
 
 // The platform's web view, over the desktop's web engine. The engine view is made at the
 // first load and shows over the app's desktop window at the view's place (in a window of its
-// own, of the view's size, where the process opened no desktop window); with no display a
-// load fails at once. Besides its public delegate, it sends private methods through the class registry,
+// own, of the view's size, where the process opened no desktop window); while a view in front
+// covers it there, the view draws the page's picture, taken as it was covered, in its place.
+// With no display a load fails at once. Besides its public delegate, it sends private methods through the class registry,
 // so a subclass may take them at run time:
 // - on the main thread, in this order for a load: provisional start (before the public
 //   start), the MIME policy of each frame's response (the virtual method below), commit,
@@ -120,6 +122,9 @@ class WebView : public View, public RuntimeObject {
 
   void loadRequest(const URLRequest& request);
   void loadHTMLString(const std::string& html, const std::optional<URL>& baseURL);
+  // Stops the load under way at once, also one asked for in this very turn, which the engine
+  // has not started yet: loading is over, the page shown stays, and the load's failure as
+  // cancelled (-999) is told on the main queue.
   void stopLoading();
   void reload();
   virtual void goBack();
@@ -153,6 +158,8 @@ class WebView : public View, public RuntimeObject {
                                        const std::shared_ptr<WebPolicyDecisionListener>& listener);
 
   void layoutSubviews() override;
+  // The page's picture while the engine view is covered.
+  void draw(Canvas& canvas) const override;
 
   // The engine's side, private to the .cpp files.
   struct Engine;
@@ -171,6 +178,8 @@ class WebView : public View, public RuntimeObject {
   // window of its own while the process has no desktop window.
   void placeEngineView();
   void leaveEngineViewHost();
+  // The desktop window is about to show or hide the engine view.
+  void engineViewWillShow(bool shows);
   void scrollPage(Point offset, std::function<void()> scrolled);
 
   std::weak_ptr<WebViewDelegate> delegate_;
@@ -178,6 +187,8 @@ class WebView : public View, public RuntimeObject {
   std::shared_ptr<InternalWebView> internalWebView_;
   std::unique_ptr<Engine> engine_;
   std::shared_ptr<WebScrollView> scrollView_;
+  // The page as it was when the engine view was last covered; none while it shows.
+  std::shared_ptr<Image> coverPicture_;
 };
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct WebView::Engine {
   // process has no desktop window (tests on a display), a window of its own.
   std::weak_ptr<DesktopWindow> desktopWindow;
   GtkWidget* ownWindow = nullptr;
+  // The desktop window shows the engine view (nothing covers it).
+  bool shown = false;
   // A desktop window opened after the engine view was made may be the one to show it in.
   Subscription desktopWindowOpened;
   std::uint64_t pageId = 0;
@@ -32,8 +35,24 @@ struct WebView::Engine {
   bool failed = false;
   // What the load asked for when it started.
   std::string startedURI;
+  // The engine has told of the start of the load under way.
+  bool started = false;
+  // The address of a load stopped before the engine started it. The engine drops a stop that
+  // comes that early and stays loading for good, so the view stops it itself: it has told the
+  // load cancelled and refuses its navigation; once the engine refuses it, it is over.
+  std::optional<std::string> stoppedBeforeStart;
+  // A load the engine started although it had been stopped before: it is stopped silently,
+  // having been told cancelled already.
+  bool silenced = false;
 
   [[nodiscard]] std::shared_ptr<WebView> lockOwner() const { return owner.lock(); }
+  // A new load, asked for by the app: it has not started, and no stop waits for it.
+  void loadAsked() {
+    started = false;
+    stoppedBeforeStart.reset();
+  }
+  // Tells the private method, then the delegate, that the load failed.
+  void tellFailure(WebView& self, const Error& error) const;
 
   static gboolean decidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                Engine* engine);

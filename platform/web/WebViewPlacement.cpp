@@ -1,9 +1,11 @@
 // Where a web view's engine view shows: over the app's desktop window at the web view's
-// place, or in a window of its own where the process opened no desktop window.
+// place, or in a window of its own where the process opened no desktop window; and the
+// page's picture in its place while a view covers it.
 #include <algorithm>
 
 #include "platform/display/DesktopWindow.h"
 #include "platform/runtime/ThreadRules.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebViewEngine.h"
 
@@ -18,7 +20,9 @@ void WebView::placeEngineView() {
   if (desktopWindow) {
     if (desktopWindow == engine_->desktopWindow.lock()) return;
     leaveEngineViewHost();
-    desktopWindow->addNativeView(widget, weak_from_this());
+    desktopWindow->addNativeView(widget, weak_from_this(), [weakSelf = weak_from_this()](bool shows) {
+      if (const auto self = std::static_pointer_cast<WebView>(weakSelf.lock())) self->engineViewWillShow(shows);
+    });
     engine_->desktopWindow = desktopWindow;
     return;
   }
@@ -39,6 +43,25 @@ void WebView::leaveEngineViewHost() {
     gtk_window_destroy(GTK_WINDOW(engine_->ownWindow));
     engine_->ownWindow = nullptr;
   }
+}
+
+void WebView::engineViewWillShow(bool shows) {
+  engine_->shown = shows;
+  if (shows) {
+    coverPicture_.reset();
+    return;
+  }
+  // Asked before the engine view hides, so the engine still paints the page as it shows.
+  takeSnapshot([weakSelf = weak_from_this()](std::optional<Bitmap> picture) {
+    const auto self = std::static_pointer_cast<WebView>(weakSelf.lock());
+    if (!self || !picture || !self->engine_ || self->engine_->shown) return;
+    self->coverPicture_ = Image::imageWithBitmap(std::make_shared<const Bitmap>(std::move(*picture)));
+  });
+}
+
+void WebView::draw(Canvas& canvas) const {
+  View::draw(canvas);
+  if (coverPicture_) canvas.image(coverPicture_, bounds());
 }
 
 void WebView::didMoveToWindow() { placeEngineView(); }

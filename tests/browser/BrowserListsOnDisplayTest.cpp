@@ -23,10 +23,12 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/Window.h"
+#include "tests/browser/PersonInBrowser.h"
 #include "tests/support/ConnectedDisplay.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/OfflineConfiguration.h"
+#include "tests/support/Person.h"
 #include "tests/support/VirtualDisplay.h"
 
 namespace {
@@ -59,9 +61,7 @@ class BrowserListsTest : public testing::Test {
                             30);
   }
   void open(const std::string& path, const std::string& title) {
-    const auto field = browser->addressField();
-    field->setText(server.url(path));
-    (void)browser->textFieldShouldReturn(*field);
+    ASSERT_TRUE(browsertest::enterAddress(*browser, server.url(path)));
     ASSERT_TRUE(showsPage(title));
   }
 
@@ -103,7 +103,7 @@ class BrowserListsTest : public testing::Test {
   }
 
   void tapDone() {
-    history()->navigationItem()->rightBarButtonItem()->tap();
+    ASSERT_TRUE(testsupport::tap(*history()->navigationItem()->rightBarButtonItem()));
     ASSERT_TRUE(runMainLoopUntil([&] { return !browser->presentedViewController(); }));
     testsupport::drainMainLoop();
   }
@@ -123,7 +123,7 @@ TEST_F(BrowserListsTest, ALongPressOnBackListsThePagesAndARowLoadsItsPageAgain) 
       << "the page on screen last";
   EXPECT_EQ(browser->webView()->title(), "A") << "the press took the touch: no step back";
 
-  ASSERT_TRUE(history()->tableView()->tapRowAtIndexPath(IndexPath{0, 0}));
+  ASSERT_TRUE(testsupport::tapRow(*history()->tableView(), IndexPath{0, 0}));
   ASSERT_TRUE(runMainLoopUntil([&] { return !browser->presentedViewController(); }));
   ASSERT_TRUE(showsPage("Home"));
   ASSERT_TRUE(runMainLoopUntil([&] { return browser->webView()->backList().size() == 3; }));
@@ -136,7 +136,7 @@ TEST_F(BrowserListsTest, ALongPressOnBackListsThePagesAndARowLoadsItsPageAgain) 
 TEST_F(BrowserListsTest, ALongPressOnForwardListsThePagesLeftByGoingBack) {
   open("/A", "A");
   open("/B", "B");
-  browser->backwardBarItem()->tap();
+  ASSERT_TRUE(testsupport::tap(*browser->backwardBarItem()));
   ASSERT_TRUE(showsPage("A"));
   pressLong(*browser->forwardBarItem());
   EXPECT_EQ(rows(), std::vector<std::string>{"B " + server.url("/B")});
@@ -164,15 +164,14 @@ TEST_F(BrowserListsTest, OpeningABookmarkClosesTheScreenAndLoadsItsAddress) {
   bookmark->setUrl(server.url("/B"));
   const auto store = platform::ObjectStore::defaultStore();
   ASSERT_TRUE(store->write([&] { ASSERT_TRUE(store->add(bookmark)); }));
-  browser->bookmarksBarItem()->tap();
-  testsupport::drainMainLoop();
+  ASSERT_TRUE(testsupport::tap(*browser->bookmarksBarItem()));
   const auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(browser->presentedViewController());
   ASSERT_TRUE(navigation);
   const auto bookmarks = std::dynamic_pointer_cast<KLBookmarksController>(navigation->topViewController());
   ASSERT_TRUE(bookmarks);
   bookmarks->view()->layoutIfNeeded();
 
-  ASSERT_TRUE(bookmarks->tableView()->tapRowAtIndexPath(IndexPath{0, 0}));
+  ASSERT_TRUE(testsupport::tapRow(*bookmarks->tableView(), IndexPath{0, 0}));
   ASSERT_TRUE(runMainLoopUntil([&] { return !browser->presentedViewController(); }));
   ASSERT_TRUE(showsPage("B"));
   bool asked = false;

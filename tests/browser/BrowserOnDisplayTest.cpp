@@ -14,11 +14,12 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/web/URLOpener.h"
-#include "tests/support/AlertActions.h"
+#include "tests/browser/PersonInBrowser.h"
 #include "tests/support/ConnectedDisplay.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/OfflineConfiguration.h"
+#include "tests/support/Person.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/VirtualDisplay.h"
 
@@ -58,16 +59,20 @@ class BrowserOnDisplayTest : public testing::Test {
     ASSERT_TRUE(testsupport::connectToDisplay(display));
     testsupport::keepConfigurationServiceOnLoopback();
     platform::URLOpener::setShared(opener);
-    page("/", "<title>Home</title>home");
+    page("/", homeTitled() ? "<title>Home</title>home" : "home");
     auto& settings = KLSettings::sharedInstance();
     settings.setHomepage(server.url("/"));
     settings.setPrimarySearchAddress(server.url(""));
     delegate = platform::make<AppDelegate>();
     platform::Application::sharedApplication().launch(delegate);
     browser = delegate->webViewController();
-    ASSERT_TRUE(showsPage("Home"));
+    // Share is offered once a page has loaded.
+    ASSERT_TRUE(homeTitled() ? showsPage("Home")
+                             : runMainLoopUntil([&] { return browser->actionBarItem()->isEnabled(); }, 30));
   }
   void TearDown() override { platform::URLOpener::setShared(nullptr); }
+
+  [[nodiscard]] virtual bool homeTitled() const { return true; }
 
   void page(const std::string& path, const std::string& html, const std::string& type = "text/html") {
     server.route(path, {.headers = {{"Content-Type", type}}, .body = html});
@@ -76,11 +81,7 @@ class BrowserOnDisplayTest : public testing::Test {
     return runMainLoopUntil([&] { return browser->webView()->title() == title && !browser->webView()->isLoading(); },
                             30);
   }
-  void type(const std::string& text) {
-    const auto field = browser->addressField();
-    field->setText(text);
-    (void)browser->textFieldShouldReturn(*field);
-  }
+  void type(const std::string& text) { ASSERT_TRUE(browsertest::enterAddress(*browser, text)); }
   std::vector<LoopbackServer::ReceivedRequest> requestsFor(const std::string& target) const {
     std::vector<LoopbackServer::ReceivedRequest> found;
     for (auto& request : server.receivedRequests()) {
@@ -122,7 +123,7 @@ TEST_F(BrowserOnDisplayTest, EveryRequestOfAPageLeavesWithTheSettingsAgentAndNoR
   ASSERT_TRUE(showsPage("Full"));
   ASSERT_TRUE(runMainLoopUntil([&] { return !requestsFor("/posted").empty(); }, 10));
   type(elsewhere + "/r1");
-  ASSERT_TRUE(showsPage("Moved")) << browser->webView()->title() << [&] {
+  ASSERT_TRUE(showsPage("Moved")) << browser->webView()->title().value_or("(no title)") << [&] {
     std::string seen;
     for (const auto& request : server.receivedRequests()) seen += request.method + " " + request.target + "; ";
     return seen;
@@ -191,13 +192,13 @@ TEST_F(BrowserOnDisplayTest, AFileIsOfferedCancelKeepsThePageAndContinueAsksTheS
   type(server.url("/a.zip"));
   ASSERT_TRUE(runMainLoopUntil([&] { return alert() != nullptr; }, 30));
   EXPECT_EQ(alert()->title(), "a.zip");
-  ASSERT_TRUE(testsupport::tapAlertButton(*alert(), "Cancel"));
+  ASSERT_TRUE(browsertest::tapButtonTitled(*alert()->view(), "Cancel"));
   ASSERT_TRUE(showsPage("Framed"));
   EXPECT_EQ(browser->webView()->request()->url().absoluteString(), server.url("/with-frame"));
 
   type(server.url("/a.zip"));
   ASSERT_TRUE(runMainLoopUntil([&] { return alert() != nullptr; }, 30));
-  ASSERT_TRUE(testsupport::tapAlertButton(*alert(), "Continue"));
+  ASSERT_TRUE(browsertest::tapButtonTitled(*alert()->view(), "Continue"));
   ASSERT_TRUE(runMainLoopUntil([&] { return requestsFor("/a.zip").size() == 3; }, 30));
   ASSERT_TRUE(runMainLoopUntil([&] { return !browser->webView()->isLoading(); }, 30));
   EXPECT_FALSE(alert()) << "asked once";
@@ -218,7 +219,7 @@ TEST_F(BrowserOnDisplayTest, TitlesFillTheBackListAndTheSnapshotShowsThePage) {
   page("/red", "<title>Red</title><body style='background: rgb(200, 30, 40)'></body>");
   type(server.url("/red"));
   ASSERT_TRUE(showsPage("Red"));
-  browser->webView()->reload();
+  ASSERT_TRUE(testsupport::tap(*browser->stateBarItem())) << "Reload";
   ASSERT_TRUE(runMainLoopUntil([&] { return browser->webView()->backList().size() == 3; }, 30));
   std::vector<std::string> titles;
   for (const auto& item : browser->webView()->backList()) titles.push_back(item.title());
@@ -226,7 +227,7 @@ TEST_F(BrowserOnDisplayTest, TitlesFillTheBackListAndTheSnapshotShowsThePage) {
   EXPECT_EQ(browser->addressField()->text(), "Red");
   EXPECT_TRUE(browser->backwardBarItem()->isEnabled());
 
-  browser->goBackward();
+  ASSERT_TRUE(testsupport::tap(*browser->backwardBarItem()));
   ASSERT_TRUE(showsPage("Home"));
   ASSERT_EQ(browser->webView()->forwardList().size(), 1u);
   EXPECT_EQ(browser->webView()->forwardList()[0].title(), "Red");
@@ -268,6 +269,21 @@ TEST_F(BrowserOnDisplayTest, TheActivityIndicatorAndTheStateItemsLabelFollowTheL
   ASSERT_TRUE(showsPage("Slow"));
   EXPECT_FALSE(platform::isNetworkActivityIndicatorVisible());
   EXPECT_EQ(labels(), (std::vector<std::string>{"Backward", "Forward", "Reload", "Bookmarks", "Share"}));
+}
+
+}  // namespace
+
+namespace {
+
+class UntitledHomeOnDisplayTest : public BrowserOnDisplayTest {
+ protected:
+  [[nodiscard]] bool homeTitled() const override { return false; }
+};
+
+TEST_F(UntitledHomeOnDisplayTest, APageWithoutATitleHasNothingToShare) {
+  EXPECT_EQ(browser->webView()->title(), std::nullopt);
+  ASSERT_TRUE(testsupport::tap(*browser->actionBarItem()));
+  EXPECT_FALSE(browser->presentedViewController());
 }
 
 }  // namespace

@@ -25,12 +25,13 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "tests/browser/PersonInBrowser.h"
 #include "tests/support/AlertActions.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/Keyboard.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/OfflineConfiguration.h"
+#include "tests/support/Person.h"
 #include "tests/support/fixtures/SiteIcons.h"
 
 namespace {
@@ -97,8 +98,7 @@ class BookmarksTest : public testing::Test {
   }
 
   std::shared_ptr<KLBookmarksController> openBookmarks() {
-    browser->bookmarksBarItem()->tap();
-    testsupport::drainMainLoop();
+    if (!testsupport::tap(*browser->bookmarksBarItem())) return nullptr;
     const auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(browser->presentedViewController());
     if (!navigation) return nullptr;
     auto bookmarks = std::dynamic_pointer_cast<KLBookmarksController>(navigation->topViewController());
@@ -107,7 +107,7 @@ class BookmarksTest : public testing::Test {
   }
 
   void close(KLBookmarksController& bookmarks) {
-    bookmarks.navigationItem()->leftBarButtonItem()->tap();
+    ASSERT_TRUE(testsupport::tap(*bookmarks.navigationItem()->leftBarButtonItem()));
     ASSERT_TRUE(runMainLoopUntil([&] { return !browser->presentedViewController(); }));
   }
 
@@ -140,7 +140,7 @@ TEST_F(BookmarksTest, WithoutAPageThereIsNoHeaderAndAddTakesATitleAndAnAddress) 
   EXPECT_FALSE(bookmarks->tableView()->tableHeaderView());
   EXPECT_TRUE(rows(*bookmarks).empty());
 
-  bookmarks->navigationItem()->rightBarButtonItem()->tap();
+  ASSERT_TRUE(testsupport::tap(*bookmarks->navigationItem()->rightBarButtonItem()));
   const auto alert = alertOver(*bookmarks);
   ASSERT_TRUE(alert);
   EXPECT_EQ(alert->title(), "Add new bookmark");
@@ -155,13 +155,13 @@ TEST_F(BookmarksTest, WithoutAPageThereIsNoHeaderAndAddTakesATitleAndAnAddress) 
   };
   for (const Row& row : {Row{"", "", false}, Row{"News", "", false}, Row{"", "http://news.test/", false},
                          Row{" ", " ", true}, Row{"News", "http://news.test/", true}}) {
-    testsupport::retype(*alert->textFields()[0], row.title);
-    testsupport::retype(*alert->textFields()[1], row.url);
+    ASSERT_TRUE(browsertest::retype(*alert->textFields()[0], row.title));
+    ASSERT_TRUE(browsertest::retype(*alert->textFields()[1], row.url));
     const auto titles = testsupport::alertButtonTitles(*alert);
     EXPECT_EQ(titles.back(), std::string("Add") + (row.enabled ? "" : " (disabled)"))
         << "'" << row.title << "', '" << row.url << "'";
   }
-  ASSERT_TRUE(testsupport::tapAlertButton(*alert, "Add"));
+  ASSERT_TRUE(browsertest::tapButtonTitled(*alert->view(), "Add"));
   ASSERT_TRUE(runMainLoopUntil([&] { return rows(*bookmarks).size() == 1; }));
   EXPECT_EQ(rows(*bookmarks), std::vector<std::string>{"News | http://news.test/"});
 }
@@ -184,14 +184,14 @@ TEST_F(BookmarksTest, TheShownPageIsOfferedOnceAnOpeningAndCanBeStoredTwice) {
   EXPECT_EQ(title.style.fontRuns, (std::vector<platform::FontRun>{{1, platform::Font::boldSystemFontOfSize(23)}}))
       << "the plus sign bold and larger";
 
-  buttonIn(*header)->tap();
+  ASSERT_TRUE(testsupport::tap(*buttonIn(*header)));
   EXPECT_EQ(rows(*bookmarks), std::vector<std::string>{"Today's News | http://news.test/today"});
   EXPECT_FALSE(bookmarks->tableView()->tableHeaderView()) << "the page is stored; no more offer";
   close(*bookmarks);
 
   bookmarks = openBookmarks();
   ASSERT_TRUE(bookmarks && bookmarks->tableView()->tableHeaderView()) << "offered again on the next opening";
-  buttonIn(*bookmarks->tableView()->tableHeaderView())->tap();
+  ASSERT_TRUE(testsupport::tap(*buttonIn(*bookmarks->tableView()->tableHeaderView())));
   EXPECT_EQ(rows(*bookmarks), (std::vector<std::string>{"Today's News | http://news.test/today",
                                                         "Today's News | http://news.test/today"}));
 }
@@ -208,7 +208,7 @@ TEST_F(BookmarksTest, BookmarksAreKeptAcrossARestartInTheOrderStored) {
     showPage(std::string("http://") + title + ".test/", title);
     const auto bookmarks = openBookmarks();
     ASSERT_TRUE(bookmarks);
-    buttonIn(*bookmarks->tableView()->tableHeaderView())->tap();
+    ASSERT_TRUE(testsupport::tap(*buttonIn(*bookmarks->tableView()->tableHeaderView())));
     close(*bookmarks);
   }
   EXPECT_EQ(testsupport::runChildStep("PrintStoredBookmarks").output,
@@ -219,13 +219,13 @@ TEST_F(BookmarksTest, CopyPutsTheAddressOnThePasteboardAlsoWithoutAPage) {
   storeBookmark("Docs", "https://docs.test/guide?page=2");
   const auto bookmarks = openBookmarks();
   ASSERT_TRUE(bookmarks);
-  ASSERT_TRUE(bookmarks->tableView()->tapAccessoryButtonForRowAtIndexPath(IndexPath{0, 0}));
+  ASSERT_TRUE(browsertest::tapDetailButton(*bookmarks->tableView(), IndexPath{0, 0}));
   const auto sheet = alertOver(*bookmarks);
   ASSERT_TRUE(sheet);
   EXPECT_EQ(sheet->preferredStyle(), platform::AlertControllerStyle::ActionSheet);
   EXPECT_FALSE(sheet->title());
   EXPECT_EQ(testsupport::alertButtonTitles(*sheet), (std::vector<std::string>{"Cancel", "Copy", "Open"}));
-  ASSERT_TRUE(testsupport::tapAlertButton(*sheet, "Copy"));
+  ASSERT_TRUE(browsertest::tapButtonTitled(*sheet->view(), "Copy"));
   ASSERT_TRUE(runMainLoopUntil([] {
     return platform::Pasteboard::generalPasteboard()->string() == std::optional<std::string>("https://docs.test/guide?page=2");
   }));
@@ -235,16 +235,16 @@ TEST_F(BookmarksTest, CopyPutsTheAddressOnThePasteboardAlsoWithoutAPage) {
 TEST_F(BookmarksTest, AnAddressThatIsNoURLIsStoredAsTypedAndOpensNothing) {
   const auto bookmarks = openBookmarks();
   ASSERT_TRUE(bookmarks);
-  bookmarks->navigationItem()->rightBarButtonItem()->tap();
+  ASSERT_TRUE(testsupport::tap(*bookmarks->navigationItem()->rightBarButtonItem()));
   const auto alert = alertOver(*bookmarks);
   ASSERT_TRUE(alert);
-  testsupport::retype(*alert->textFields()[0], "Broken");
-  testsupport::retype(*alert->textFields()[1], "http://exa mple.test/<>");
-  ASSERT_TRUE(testsupport::tapAlertButton(*alert, "Add"));
+  ASSERT_TRUE(browsertest::retype(*alert->textFields()[0], "Broken"));
+  ASSERT_TRUE(browsertest::retype(*alert->textFields()[1], "http://exa mple.test/<>"));
+  ASSERT_TRUE(browsertest::tapButtonTitled(*alert->view(), "Add"));
   ASSERT_TRUE(runMainLoopUntil([&] { return rows(*bookmarks).size() == 1; }));
   EXPECT_EQ(rows(*bookmarks), std::vector<std::string>{"Broken | http://exa mple.test/<>"});
 
-  ASSERT_TRUE(bookmarks->tableView()->tapRowAtIndexPath(IndexPath{0, 0}));
+  ASSERT_TRUE(testsupport::tapRow(*bookmarks->tableView(), IndexPath{0, 0}));
   ASSERT_TRUE(runMainLoopUntil([&] { return !browser->presentedViewController(); })) << "the browser closes the screen";
   testsupport::drainMainLoop();
   EXPECT_FALSE(browser->webView()->request()) << "and loads nothing";
@@ -255,9 +255,7 @@ TEST_F(BookmarksTest, SwipingTheLastBookmarkAwayLeavesAnEmptyTable) {
   const auto bookmarks = openBookmarks();
   ASSERT_TRUE(bookmarks);
   const auto table = bookmarks->tableView();
-  ASSERT_TRUE(table->swipeToDeleteRowAtIndexPath(IndexPath{0, 0}));
-  ASSERT_TRUE(table->tapDeleteConfirmationButton());
-  testsupport::drainMainLoop();
+  ASSERT_TRUE(browsertest::swipeAndDelete(*table, IndexPath{0, 0}));
   EXPECT_TRUE(rows(*bookmarks).empty());
   EXPECT_FALSE(table->backgroundView()) << "no empty-state text";
   EXPECT_TRUE(platform::ObjectStore::defaultStore()->objects<KLBookmark>().empty());
@@ -270,7 +268,7 @@ TEST_F(BookmarksTest, OnAPadTheSheetPointsAtTheRowsCell) {
   storeBookmark("Second", "http://second.test/");
   const auto bookmarks = openBookmarks();
   ASSERT_TRUE(bookmarks);
-  ASSERT_TRUE(bookmarks->tableView()->tapAccessoryButtonForRowAtIndexPath(IndexPath{0, 1}));
+  ASSERT_TRUE(browsertest::tapDetailButton(*bookmarks->tableView(), IndexPath{0, 1}));
   const auto sheet = alertOver(*bookmarks);
   ASSERT_TRUE(sheet && sheet->popoverPresentationController());
   EXPECT_EQ(sheet->popoverPresentationController()->sourceView(), bookmarks->view());
@@ -317,14 +315,13 @@ TEST_F(BookmarkIconsTest, ASlowIconStaysOffTheRowItsCellWasReusedFor) {
   const auto table = bookmarks->tableView();
   const auto askingCell = table->cellForRowAtIndexPath(IndexPath{0, 0});
   // While the slow site's icon is on the way, its row goes and another comes in its cell.
-  ASSERT_TRUE(table->swipeToDeleteRowAtIndexPath(IndexPath{0, 0}));
-  ASSERT_TRUE(table->tapDeleteConfirmationButton());
-  bookmarks->navigationItem()->rightBarButtonItem()->tap();
+  ASSERT_TRUE(browsertest::swipeAndDelete(*table, IndexPath{0, 0}));
+  ASSERT_TRUE(testsupport::tap(*bookmarks->navigationItem()->rightBarButtonItem()));
   const auto alert = alertOver(*bookmarks);
   ASSERT_TRUE(alert);
-  testsupport::retype(*alert->textFields()[0], "A site without an icon");
-  testsupport::retype(*alert->textFields()[1], plain.url("/"));
-  ASSERT_TRUE(testsupport::tapAlertButton(*alert, "Add"));
+  ASSERT_TRUE(browsertest::retype(*alert->textFields()[0], "A site without an icon"));
+  ASSERT_TRUE(browsertest::retype(*alert->textFields()[1], plain.url("/")));
+  ASSERT_TRUE(browsertest::tapButtonTitled(*alert->view(), "Add"));
   ASSERT_TRUE(runMainLoopUntil([&] { return rows(*bookmarks).size() == 1; }));
   ASSERT_EQ(table->cellForRowAtIndexPath(IndexPath{0, 0}), askingCell) << "the test means the cell to be reused";
 

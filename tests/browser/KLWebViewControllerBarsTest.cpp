@@ -14,10 +14,13 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/OfflineConfiguration.h"
+#include "tests/support/Person.h"
 
 namespace {
 
@@ -182,6 +185,60 @@ TEST_F(BarHidingTest, SidewaysNothingIsDone) {
   EXPECT_TRUE(bar->isHidden());
   bar->setCenter({bar->center().x, -10});
   EXPECT_EQ(bar->center().y, -10);
+}
+
+// The address field in the bar among the tools, on a phone and on a pad, upright and
+// sideways: a person reaches every tool and the field's clear button where they show.
+TEST(AddressFieldAmongTheTools, NothingInTheBarOverlapsTheField) {
+  using platform::DeviceOrientation;
+  using platform::UserInterfaceIdiom;
+  struct Case {
+    const char* name;
+    UserInterfaceIdiom idiom;
+    DeviceOrientation orientation;
+  };
+  const Case cases[] = {
+      {"phone upright", UserInterfaceIdiom::Phone, DeviceOrientation::Portrait},
+      {"phone sideways", UserInterfaceIdiom::Phone, DeviceOrientation::LandscapeLeft},
+      {"pad upright", UserInterfaceIdiom::Pad, DeviceOrientation::Portrait},
+      {"pad sideways", UserInterfaceIdiom::Pad, DeviceOrientation::LandscapeLeft},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& device = platform::Device::currentDevice();
+    device.setUserInterfaceIdiom(c.idiom);
+    device.rotateToOrientation(c.orientation);
+    const auto browser = platform::make<KLWebViewController>(std::nullopt);
+    const auto window = platform::make<platform::Window>(platform::Screen::mainScreen().bounds());
+    window->setRootViewController(platform::NavigationController::makeWithRootViewController(browser));
+    window->makeKeyAndVisible();
+    testsupport::drainMainLoop();
+    const auto bar = browser->navigationController()->navigationBar();
+    const auto field = browser->addressField();
+    const Rect fieldFrame = field->frame();
+    EXPECT_GE(fieldFrame.origin.x, 0);
+    EXPECT_LE(fieldFrame.origin.x + fieldFrame.width(), bar->bounds().width());
+    for (const auto& view : bar->subviews()) {
+      if (view == field) continue;
+      const Rect frame = view->frame();
+      EXPECT_TRUE(frame.origin.x + frame.width() <= fieldFrame.origin.x ||
+                  fieldFrame.origin.x + fieldFrame.width() <= frame.origin.x)
+          << view->typeName() << " \"" << view->contentDescription() << "\" at " << platform::describe(frame)
+          << " overlaps the field at " << platform::describe(fieldFrame);
+      EXPECT_TRUE(testsupport::touchReaches(*view, testsupport::middleInWindow(*view)));
+    }
+
+    ASSERT_TRUE(testsupport::tap(*field));
+    testsupport::type(*window, "abc");
+    const Rect inWindow = field->convertRectToView(field->bounds(), nullptr);
+    // The clear button shows at the field's right end.
+    const platform::Point clearButton{inWindow.origin.x + inWindow.width() - 15,
+                                      inWindow.origin.y + inWindow.height() / 2};
+    ASSERT_TRUE(testsupport::touchReaches(*field, clearButton));
+    testsupport::tapAt(*window, clearButton);
+    EXPECT_EQ(field->text(), "") << "the clear button cleared it";
+  }
+  platform::Device::currentDevice().rotateToOrientation(DeviceOrientation::Portrait);
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Pasteboard.h"
+#include "tests/browser/PersonInBrowser.h"
 #include "tests/support/AlertActions.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/OfflineConfiguration.h"
+#include "tests/support/Person.h"
 #include "tests/support/fixtures/FileTree.h"
 #include "tests/support/fixtures/PrivateDesktop.h"
 
@@ -97,7 +99,7 @@ TEST_F(ShareTest, OnlyTheSetBitsAreOffered) {
     const auto sheet = share(page, "Today");
     ASSERT_TRUE(sheet) << row.mask;
     EXPECT_EQ(testsupport::alertButtonTitles(*sheet), row.offered) << row.mask;
-    ASSERT_TRUE(testsupport::tapAlertButton(*sheet, "Cancel"));
+    ASSERT_TRUE(browsertest::tapButtonTitled(*sheet->view(), "Cancel"));
     ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return !browser->presentedViewController(); }));
   }
 }
@@ -106,15 +108,14 @@ TEST_F(ShareTest, NoTitleOrNoAddressShowsNoSheet) {
   EXPECT_FALSE(share(std::nullopt, "Today"));
   EXPECT_FALSE(share(page, std::nullopt));
   browser->actionBarItem()->setEnabled(true);
-  browser->actionBarItem()->tap();
-  testsupport::drainMainLoop();
+  ASSERT_TRUE(testsupport::tap(*browser->actionBarItem()));
   EXPECT_FALSE(browser->presentedViewController()) << "a web view with no page has no address to share";
 }
 
 TEST_F(ShareTest, CopyLinkPutsTheAddressOnThePasteboardAsURLAndText) {
   const auto sheet = share(page, "Today");
   ASSERT_TRUE(sheet);
-  ASSERT_TRUE(testsupport::tapAlertButton(*sheet, "Copy Link"));
+  ASSERT_TRUE(browsertest::tapButtonTitled(*sheet->view(), "Copy Link"));
   const auto pasteboard = platform::Pasteboard::generalPasteboard();
   ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return pasteboard->string() == std::optional<std::string>(page); }));
   ASSERT_TRUE(pasteboard->url());
@@ -124,13 +125,13 @@ TEST_F(ShareTest, CopyLinkPutsTheAddressOnThePasteboardAsURLAndText) {
 TEST_F(ShareTest, OpenHandsTheAddressAloneToTheBrowserAndMailGetsTitleAndAddress) {
   auto sheet = share(page, "Today");
   ASSERT_TRUE(sheet);
-  ASSERT_TRUE(testsupport::tapAlertButton(*sheet, "Open in Second Browser"));
+  ASSERT_TRUE(browsertest::tapButtonTitled(*sheet->view(), "Open in Second Browser"));
   EXPECT_EQ(desktop.recordedArguments(), std::vector<std::string>{page});
 
   ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return !browser->presentedViewController(); }));
   sheet = share(page, "Today & more");
   ASSERT_TRUE(sheet);
-  ASSERT_TRUE(testsupport::tapAlertButton(*sheet, "Mail"));
+  ASSERT_TRUE(browsertest::tapButtonTitled(*sheet->view(), "Mail"));
   EXPECT_EQ(desktop.recordedArguments(),
             std::vector<std::string>{"mailto:?subject=Today%20%26%20more&body=https%3A%2F%2Fnews.test%2Ftoday%3Fid%3D7"});
 }

@@ -18,6 +18,7 @@
 #include "platform/ui/TabBarItem.h"
 #include "platform/ui/Window.h"
 #include "platform/web/URLOpener.h"
+#include "tests/browser/PersonInBrowser.h"
 #include "tests/support/AlertActions.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/OfflineConfiguration.h"
@@ -203,7 +204,7 @@ TEST_F(BrowserTest, AnEnabledFileTypeIsOfferedByExtensionOrByMIMETypeAlone) {
     EXPECT_EQ(alert()->message(), "");
     EXPECT_EQ(alert()->preferredStyle(), platform::AlertControllerStyle::ActionSheet);
     EXPECT_EQ(testsupport::alertButtonTitles(*alert()), (std::vector<std::string>{"Cancel", "Save", "Continue"}));
-    ASSERT_TRUE(testsupport::tapAlertButton(*alert(), "Cancel"));
+    ASSERT_TRUE(browsertest::tapButtonTitled(*alert()->view(), "Cancel"));
     ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return !alert(); }));
   }
 }
@@ -211,7 +212,7 @@ TEST_F(BrowserTest, AnEnabledFileTypeIsOfferedByExtensionOrByMIMETypeAlone) {
 TEST_F(BrowserTest, SaveOpensTheDownloadFormWithTheOfferedAddress) {
   (void)decide("http://example.com/files/report.pdf", "application/pdf");
   ASSERT_TRUE(alert());
-  ASSERT_TRUE(testsupport::tapAlertButton(*alert(), "Save"));
+  ASSERT_TRUE(browsertest::tapButtonTitled(*alert()->view(), "Save"));
   std::shared_ptr<KLDownloadPromptViewController> form;
   ASSERT_TRUE(testsupport::runMainLoopUntil([&] {
     const auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(browser->presentedViewController());
@@ -229,7 +230,7 @@ TEST_F(BrowserTest, ADisabledTypeIsShownAndContinueShowsTheNextResponseUnasked) 
 
   (void)decide("http://example.com/a.zip", "application/zip");
   ASSERT_TRUE(alert());
-  ASSERT_TRUE(testsupport::tapAlertButton(*alert(), "Continue"));
+  ASSERT_TRUE(browsertest::tapButtonTitled(*alert()->view(), "Continue"));
   ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return browser->continueNavigation(); }));
   EXPECT_EQ(*decide("http://example.com/a.zip", "application/zip").answers, std::vector<std::string>{"use"});
   EXPECT_FALSE(alert());
@@ -273,6 +274,39 @@ TEST_F(BrowserTest, PhoneToolbarAndPadNavigationBarShowTheToolsInOneOrder) {
   std::reverse(right.begin(), right.end());
   EXPECT_EQ(named(right), expected(false));
   EXPECT_TRUE(browser->toolbarItems().empty());
+}
+
+TEST_F(BrowserTest, OnAPhoneEveryToolButBackComesAfterASpaceWhateverTheMaskLeavesOut) {
+  const auto named = [&] {
+    std::string shown;
+    for (const auto& item : browser->navigationToolItems()) {
+      if (item->systemItem() == platform::BarButtonSystemItem::FlexibleSpace) shown += "- ";
+      if (item == browser->backwardBarItem()) shown += "back ";
+      if (item == browser->forwardBarItem()) shown += "forward ";
+      if (item == browser->stateBarItem()) shown += "state ";
+      if (item == browser->bookmarksBarItem()) shown += "bookmarks ";
+      if (item == browser->actionBarItem()) shown += "share ";
+    }
+    return shown;
+  };
+  struct Case {
+    std::uint64_t tools;
+    std::uint64_t actions;
+    std::string shown;
+  };
+  const std::vector<Case> cases{
+      {KLWebViewController::allTools, KLWebViewController::allActions,
+       "back - forward - state - bookmarks - share "},
+      {KLWebViewController::forwardTool | KLWebViewController::stateTool, KLWebViewController::allActions,
+       "- forward - state - bookmarks - share "},
+      {KLWebViewController::backwardTool, 0, "back - bookmarks "},
+      {0, KLWebViewController::copyLinkAction, "- bookmarks - share "},
+  };
+  for (const auto& c : cases) {
+    browser->setSupportedWebNavigationTools(c.tools);
+    browser->setSupportedWebActions(c.actions);
+    EXPECT_EQ(named(), c.shown) << c.tools;
+  }
 }
 
 TEST_F(BrowserTest, TheAddressFieldShowsTheTitleAndTheTabKeepsItsName) {

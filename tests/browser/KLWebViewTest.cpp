@@ -126,8 +126,10 @@ TEST(KLWebViewHooks, TheRealClassHasItsHooksBeforeMain) {
 
 TEST(KLWebView, ListsFollowTitlesAndGoingBackAndForward) {
   const auto view = platform::make<KLWebView>();
+  EXPECT_EQ(view->title(), std::nullopt) << "no title before the first";
   std::vector<std::string> seen;
-  const auto observation = view->titleProperty().observe([&](const auto& change) { seen.push_back(change.newValue); });
+  const auto observation =
+      view->titleProperty().observe([&](const auto& change) { seen.push_back(change.newValue.value_or("(none)")); });
 
   view->setTitle("A", "http://a.example/");
   view->setTitle("A", "http://a.example/");  // a reload
@@ -151,7 +153,7 @@ TEST(KLWebView, OnlyAMainFrameTitleIsRecorded) {
                                               std::make_shared<WebFrame>(false));
   registry.send<WebView::TitleEventSignature>(*view, WebView::didReceiveTitleSelector, internal, std::string("Page"),
                                               std::make_shared<WebFrame>(true));
-  EXPECT_EQ(view->title(), "") << "recorded on the main queue";
+  EXPECT_EQ(view->title(), std::nullopt) << "recorded on the main queue";
   testsupport::drainMainLoop();
   EXPECT_EQ(view->title(), "Page");
   EXPECT_TRUE(view->backList().empty()) << "no page loaded, so no address";

@@ -66,6 +66,16 @@ class WebViewInWindowTest : public testing::Test {
     server.route(path, {.headers = {{"Content-Type", "text/html"}}, .body = html});
     webView->loadRequest(platform::URLRequest(*platform::URL::fromString(server.url(path))));
   }
+  // The scroll view's delegate, recording what it is told.
+  [[nodiscard]] std::shared_ptr<ScrollRecorder> recordScrolling() {
+    auto recorder = std::make_shared<ScrollRecorder>();
+    webView->scrollView()->setScrollDelegate(recorder);
+    return recorder;
+  }
+  [[nodiscard]] bool asked(const std::string& target) const {
+    const auto requests = server.receivedRequests();
+    return std::any_of(requests.begin(), requests.end(), [&](const auto& request) { return request.target == target; });
+  }
   [[nodiscard]] bool screenShowsRedAt(Point point, bool isRed, const std::string& name) {
     return testsupport::screenShows(windowId, name, [&](const platform::Bitmap& shot) {
       return testsupport::shows(testsupport::pixelAt(shot, point), red, 40) == isRed;
@@ -92,13 +102,17 @@ TEST_F(WebViewInWindowTest, ThePageShowsAtTheViewsPlaceAndGoesWithTheView) {
   EXPECT_TRUE(screenShowsRedAt({200, 300}, true, "web-view-moved"));
   EXPECT_TRUE(screenShowsRedAt({200, 180}, false, "web-view-moved-away"));
 
-  // Something in front of it (an alert, say) would be hidden by the page: the page goes.
+  // Something in front of it (an alert, say) would be hidden by the engine's view: the
+  // page's picture shows in its place instead, under what covers it.
   const auto cover = platform::make<platform::View>(Rect::make(100, 260, 50, 50));
   cover->setBackgroundColor(platform::Color::white());
   root->view()->addSubview(cover);
-  EXPECT_TRUE(screenShowsRedAt({300, 330}, false, "web-view-covered"));
+  EXPECT_TRUE(testsupport::screenShows(windowId, "web-view-covered", [&](const platform::Bitmap& shot) {
+    return testsupport::shows(testsupport::pixelAt(shot, {300, 330}), red, 40) &&
+           testsupport::shows(testsupport::pixelAt(shot, {125, 285}), platform::Color::white(), 10);
+  })) << "the page's picture around the cover";
   cover->removeFromSuperview();
-  EXPECT_TRUE(screenShowsRedAt({300, 330}, true, "web-view-uncovered"));
+  EXPECT_TRUE(screenShowsRedAt({125, 285}, true, "web-view-uncovered"));
 
   root->view()->setHidden(true);
   EXPECT_TRUE(screenShowsRedAt({300, 330}, false, "web-view-hidden"));
@@ -106,9 +120,8 @@ TEST_F(WebViewInWindowTest, ThePageShowsAtTheViewsPlaceAndGoesWithTheView) {
 
 TEST_F(WebViewInWindowTest, TheScrollViewFollowsThePageAndScrollsIt) {
   platform::clock::useVirtualTime(platform::Date{1000});
-  const auto recorder = std::make_shared<ScrollRecorder>();
+  const auto recorder = recordScrolling();
   const auto scrollView = webView->scrollView();
-  scrollView->setScrollDelegate(recorder);
   // The page tells the server where it is scrolled to.
   server.route("/at", {.body = ""});
   load("/long",
@@ -119,10 +132,6 @@ TEST_F(WebViewInWindowTest, TheScrollViewFollowsThePageAndScrollsIt) {
   EXPECT_EQ(scrollView->contentInset(), platform::EdgeInsets{});
 
   scrollView->setContentOffset({0, 500});
-  const auto asked = [&](const std::string& target) {
-    const auto requests = server.receivedRequests();
-    return std::any_of(requests.begin(), requests.end(), [&](const auto& request) { return request.target == target; });
-  };
   ASSERT_TRUE(runMainLoopUntil([&] { return asked("/at?500"); }, 10)) << "the page scrolled";
   EXPECT_EQ(recorder->calls, std::vector<std::string>{"scroll 500"});
 
@@ -148,6 +157,35 @@ TEST_F(WebViewInWindowTest, TheScrollViewFollowsThePageAndScrollsIt) {
   EXPECT_EQ(calls.back(), "end decelerating");
   EXPECT_TRUE(calls.front().starts_with("scroll "));
   EXPECT_TRUE(recorder->onMainThread);
+}
+
+// The mouse's button held on the page is a finger on a phone's: a drag scrolls the page,
+// a click is the page's own.
+TEST_F(WebViewInWindowTest, ADragScrollsThePageAndAClickStillFollowsALink) {
+  const auto recorder = recordScrolling();
+  const auto scrollView = webView->scrollView();
+  server.route("/linked", {.body = ""});
+  // A link 300 points down the page, from 300 to 400.
+  load("/long",
+       "<body style='margin: 0'><div style='height: 300px'></div>"
+       "<a href=/linked style='display: block; height: 100px'>link</a><div style='height: 3000px'></div></body>");
+  ASSERT_TRUE(runMainLoopUntil([&] { return scrollView->contentSize().height > 3000; }, 30));
+
+  // Up by 130 over the page, which shows at {50, 80, 300, 200}.
+  const auto xdotool = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"mousemove", "--window", windowId});
+    return testsupport::runTool("xdotool", arguments).exitStatus == 0;
+  };
+  ASSERT_TRUE(xdotool({"200", "250", "mousedown", "1"}));
+  for (const char* y : {"230", "200", "160", "120"}) ASSERT_TRUE(xdotool({"200", y}));
+  ASSERT_TRUE(xdotool({"200", "120", "mouseup", "1"}));
+  ASSERT_TRUE(runMainLoopUntil([&] { return recorder->saw("end drag"); }, 10)) << testing::PrintToString(recorder->calls);
+  EXPECT_NEAR(scrollView->contentOffset().y, 130, 0.5);
+
+  // The link now shows from 250 to 350 in the window, cut at the page's end at 280.
+  EXPECT_FALSE(asked("/linked")) << "the drag followed no link";
+  ASSERT_TRUE(xdotool({"200", "265", "click", "1"}));
+  EXPECT_TRUE(runMainLoopUntil([&] { return asked("/linked"); }, 10)) << "the click reached the page";
 }
 
 }  // namespace

@@ -229,6 +229,37 @@ TEST_F(WebViewOnDisplayTest, ARefusedNavigationLoadsNothingAndAStopFailsTheLoadA
   for (const auto& request : server.receivedRequests()) EXPECT_NE(request.target, "/refused");
 }
 
+// The engine drops a stop that comes before its load has started, and stays loading for good.
+TEST_F(WebViewOnDisplayTest, AStopInTheTurnALoadIsAskedForStopsItAtOnceAndTheNextLoadGoes) {
+  serve("/first", "text/html", "<title>First</title>");
+  serve("/next", "text/html", "<title>Next</title>");
+  const auto webView = makeRecordingWebView();
+  load(*webView, "/first");
+  webView->stopLoading();
+  EXPECT_FALSE(webView->isLoading());
+  EXPECT_FALSE(webView->request()) << "nothing shows yet";
+  ASSERT_TRUE(runMainLoopUntil([&] { return webView->saw("public fail -999"); }, 10));
+  EXPECT_EQ(webView->events, (std::vector<std::string>{"fail -999", "public fail -999"}));
+
+  load(*webView, "/next");
+  ASSERT_TRUE(runMainLoopUntil([&] { return webView->saw("public finish"); }, 30)) << testing::PrintToString(webView->events);
+  EXPECT_FALSE(webView->isLoading());
+  EXPECT_EQ(webView->request()->url().absoluteString(), server.url("/next"));
+
+  // Stopped before it starts, a load leaves the page that shows.
+  webView->events.clear();
+  load(*webView, "/first");
+  webView->stopLoading();
+  EXPECT_FALSE(webView->isLoading());
+  EXPECT_EQ(webView->request()->url().absoluteString(), server.url("/next"));
+  ASSERT_TRUE(runMainLoopUntil([&] { return webView->saw("public fail -999"); }, 10));
+  load(*webView, "/next");
+  ASSERT_TRUE(runMainLoopUntil([&] { return webView->saw("public finish"); }, 30)) << testing::PrintToString(webView->events);
+  std::vector<std::string> targets;
+  for (const auto& request : server.receivedRequests()) targets.push_back(request.target);
+  EXPECT_EQ(targets, (std::vector<std::string>{"/next", "/next"}));
+}
+
 TEST_F(WebViewOnDisplayTest, ARequestTheHookLeavesUnansweredIsCancelledAfterTenSeconds) {
   serve("/unanswered", "text/html", "<title>Late</title>late");
   const auto webView = makeRecordingWebView();
