@@ -19,14 +19,14 @@
 
 #include "platform/base/Log.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/web/RequestHookFrames.h"
 #include "platform/web/WebView.h"
 
 namespace platform::web_detail {
 namespace {
 
-// Bounds what a peer may make the thread hold: one question's frame, and connections.
+// Bounds what a peer may make the thread hold in one question's frame.
 constexpr std::uint32_t maximumFrameBytes = 1u << 20;
-constexpr std::size_t maximumConnections = 64;
 
 std::string randomToken() {
   unsigned char bytes[32];
@@ -51,42 +51,6 @@ bool sameSecret(std::string_view given, std::string_view expected) {
   unsigned char difference = 0;
   for (std::size_t i = 0; i < given.size(); ++i) difference |= static_cast<unsigned char>(given[i] ^ expected[i]);
   return difference == 0;
-}
-
-void putLength(std::string& bytes, std::uint32_t length) {
-  bytes += static_cast<char>(length >> 24);
-  bytes += static_cast<char>(length >> 16);
-  bytes += static_cast<char>(length >> 8);
-  bytes += static_cast<char>(length);
-}
-
-std::uint32_t readLength(const char* bytes) {
-  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
-  return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
-}
-
-std::string frameOf(const std::vector<std::string>& fields) {
-  std::string body;
-  for (const auto& field : fields) {
-    putLength(body, static_cast<std::uint32_t>(field.size()));
-    body += field;
-  }
-  std::string frame;
-  putLength(frame, static_cast<std::uint32_t>(body.size()));
-  return frame + body;
-}
-
-std::optional<std::vector<std::string>> fieldsOf(std::string_view body) {
-  std::vector<std::string> fields;
-  while (!body.empty()) {
-    if (body.size() < 4) return std::nullopt;
-    const std::uint32_t size = readLength(body.data());
-    body.remove_prefix(4);
-    if (size > body.size()) return std::nullopt;
-    fields.emplace_back(body.substr(0, size));
-    body.remove_prefix(size);
-  }
-  return fields;
 }
 
 std::optional<std::uint64_t> numberOf(const std::string& text) {
@@ -257,7 +221,10 @@ void RequestHookServer::serve(int listener) {
                             : std::min(timeout, static_cast<int>(std::max<long long>(0, left)));
     }
     std::vector<pollfd> waiting{{listener, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    for (const auto& connection : connections) waiting.push_back({connection.fd, POLLIN, 0});
+    // A connection's next question is read once its last is answered; hang-ups are always reported.
+    for (const auto& connection : connections) {
+      waiting.push_back({connection.fd, static_cast<short>(connection.waiting ? 0 : POLLIN), 0});
+    }
     if (::poll(waiting.data(), waiting.size(), timeout) < 0) {
       if (errno == EINTR) continue;
       log("web: the request hook stops: %s", std::strerror(errno));
@@ -271,11 +238,16 @@ void RequestHookServer::serve(int listener) {
     std::vector<bool> closing(connections.size(), false);
     for (std::size_t i = 0; i < connections.size(); ++i) {
       Connection& connection = connections[i];
+      // Its web process is gone: nobody would read an answer, and its place is free at once.
+      if (waiting[i + 2].revents & (POLLHUP | POLLERR)) {
+        closing[i] = true;
+        continue;
+      }
       if (connection.waiting) {
         closing[i] = !retry(connection, now);
         continue;
       }
-      if (!(waiting[i + 2].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      if (!(waiting[i + 2].revents & POLLIN)) continue;
       char buffer[65536];
       const ssize_t got = ::recv(connection.fd, buffer, sizeof buffer, 0);
       if (got < 0 && errno == EINTR) continue;
@@ -286,7 +258,7 @@ void RequestHookServer::serve(int listener) {
       connection.received.append(buffer, static_cast<std::size_t>(got));
       // The peer asks one question at a time and waits for its answer.
       while (!closing[i] && !connection.waiting && connection.received.size() >= 4) {
-        const std::uint32_t length = readLength(connection.received.data());
+        const std::uint32_t length = frameLength(connection.received.data());
         if (length > maximumFrameBytes) {
           closing[i] = true;
           break;

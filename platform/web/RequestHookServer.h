@@ -27,6 +27,9 @@ namespace platform::web_detail {
 // a view it held is released on the main queue.
 class RequestHookServer {
  public:
+  // Connections served at once; one more is closed as soon as it is accepted.
+  static constexpr std::size_t maximumConnections = 64;
+
   // Started on first use; a server that could not start has an empty socketPath().
   [[nodiscard]] static RequestHookServer& shared();
 
