@@ -5,9 +5,8 @@
 // page once to start the engine and then times a few loads; runs with and without the hook
 // take turns. Prints one line ending in speedup=X.XX: the median, over pairs of runs side by
 // side, of the median load without the hook over the median with it, so 1.00 means the hook
-// costs nothing. Every load is checked: the page
-// saw all 200 sub-resources load, the server got each once, and the hook saw every request
-// (or, without the extension, none).
+// costs nothing. Every load is checked: the page saw all 200 sub-resources load, the server
+// got each once, and the hook saw every request (or, without the extension, none).
 #include <unistd.h>
 
 #include <algorithm>
@@ -86,12 +85,15 @@ std::string pageFor(const std::string& tag) {
       "<!doctype html><html><head><title>loading</title><script>var loaded = 0, ended = 0;"
       "function count(ok) { loaded += ok; if (++ended == " +
       std::to_string(subresources) + ") document.title = loaded + ' of ' + ended + ' loaded'; }</script>\n";
-  const std::string query = "?run=" + tag;
-  const std::string counts = " onload='count(1)' onerror='count(0)'";
-  for (int i = 0; i < stylesheets; ++i) page += "<link rel=stylesheet href='/c/" + std::to_string(i) + ".css" + query + "'" + counts + ">\n";
-  for (int i = 0; i < scripts; ++i) page += "<script src='/s/" + std::to_string(i) + ".js" + query + "'" + counts + "></script>\n";
+  // The address of sub-resource `i` of a kind, and the handlers that count it.
+  const auto source = [&](const char* folder, int i, const char* extension) {
+    return std::string("'/") + folder + "/" + std::to_string(i) + extension + "?run=" + tag +
+           "' onload='count(1)' onerror='count(0)'";
+  };
+  for (int i = 0; i < stylesheets; ++i) page += "<link rel=stylesheet href=" + source("c", i, ".css") + ">\n";
+  for (int i = 0; i < scripts; ++i) page += "<script src=" + source("s", i, ".js") + "></script>\n";
   page += "</head><body>\n";
-  for (int i = 0; i < pictures; ++i) page += "<img src='/p/" + std::to_string(i) + ".gif" + query + "'" + counts + ">\n";
+  for (int i = 0; i < pictures; ++i) page += "<img src=" + source("p", i, ".gif") + ">\n";
   return page + "</body></html>\n";
 }
 
@@ -107,7 +109,8 @@ void routeSubresources(LoopbackServer& server) {
     server.route("/s/" + std::to_string(i) + ".js", reply("text/javascript", "window.s" + std::to_string(i) + " = 1;"));
   }
   for (int i = 0; i < pictures; ++i) {
-    server.route("/p/" + std::to_string(i) + ".gif", reply("image/gif", std::string(onePixelGIF, sizeof onePixelGIF - 1)));
+    server.route("/p/" + std::to_string(i) + ".gif",
+                 reply("image/gif", std::string(onePixelGIF, sizeof onePixelGIF - 1)));
   }
 }
 
@@ -177,15 +180,16 @@ int loadPage() {
   return 0;
 }
 
-// Runs `program` for one run; the times of its loads, after checking that the hook saw them
-// or not as `hooked` says.
-std::vector<double> timeRun(const std::string& program, bool hooked) {
+// Runs `program` for one run: the times of its loads, once the hook was seen to take them or
+// not as `hooked` says; none, having said why, when the run failed.
+std::optional<std::vector<double>> timeRun(const std::string& program, bool hooked) {
   const auto result = testsupport::runTool(program, {loadPageArgument});
   std::istringstream output(result.output);
   std::string flag;
   output >> flag;
   if (result.exitStatus != 0 || flag != (hooked ? "hooked=1" : "hooked=0")) {
-    bench::fail(program + " answered \"" + result.output + "\"");
+    std::fprintf(stderr, "hook_bench: %s answered \"%s\"\n", program.c_str(), result.output.c_str());
+    return std::nullopt;
   }
   std::vector<double> times;
   for (double time = 0; output >> time;) times.push_back(time);
@@ -216,7 +220,13 @@ int main(int argc, char** argv) {
     std::vector<double> hooked, plain;
     // Alternate who goes first, so that neither always finds the machine as the other left it.
     for (const bool hook : run % 2 == 0 ? std::vector{true, false} : std::vector{false, true}) {
-      (hook ? hooked : plain) = timeRun(hook ? program.string() : unhooked.string(), hook);
+      auto times = timeRun(hook ? program.string() : unhooked.string(), hook);
+      // Returning, not exiting, stops the X server and removes the copy.
+      if (!times) {
+        std::filesystem::remove_all(folder);
+        return 1;
+      }
+      (hook ? hooked : plain) = std::move(*times);
     }
     ratios.push_back(bench::median(plain) / bench::median(hooked));
     withHook.insert(withHook.end(), hooked.begin(), hooked.end());

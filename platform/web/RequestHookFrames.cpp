@@ -17,7 +17,7 @@ std::uint32_t frameLength(const char* bytes) {
   return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
 }
 
-std::string frameOf(const std::vector<std::string>& fields) {
+std::string frameOf(const std::vector<std::string_view>& fields) {
   std::size_t bodySize = 0;
   for (const auto& field : fields) bodySize += 4 + field.size();
   std::string frame;
@@ -30,14 +30,14 @@ std::string frameOf(const std::vector<std::string>& fields) {
   return frame;
 }
 
-std::optional<std::vector<std::string>> fieldsOf(std::string_view body) {
-  std::vector<std::string> fields;
+std::optional<std::vector<std::string_view>> fieldsOf(std::string_view body) {
+  std::vector<std::string_view> fields;
   while (!body.empty()) {
     if (body.size() < 4) return std::nullopt;
     const std::uint32_t size = frameLength(body.data());
     body.remove_prefix(4);
     if (size > body.size()) return std::nullopt;
-    fields.emplace_back(body.substr(0, size));
+    fields.push_back(body.substr(0, size));
     body.remove_prefix(size);
   }
   return fields;

@@ -13,8 +13,9 @@ namespace platform::web_detail {
 
 // The length at the start of `bytes` (at least 4 of them).
 [[nodiscard]] std::uint32_t frameLength(const char* bytes);
-[[nodiscard]] std::string frameOf(const std::vector<std::string>& fields);
-// The fields of a frame's body (what follows its length); none when they do not fill it exactly.
-[[nodiscard]] std::optional<std::vector<std::string>> fieldsOf(std::string_view body);
+[[nodiscard]] std::string frameOf(const std::vector<std::string_view>& fields);
+// The fields of a frame's body (what follows its length), as views into it; none when they
+// do not fill it exactly.
+[[nodiscard]] std::optional<std::vector<std::string_view>> fieldsOf(std::string_view body);
 
 }  // namespace platform::web_detail

@@ -35,7 +35,7 @@ class HookConnection {
   [[nodiscard]] bool isConnected() const { return connected_; }
 
   [[nodiscard]] bool send(const Fields& fields) const {
-    const std::string frame = platform::web_detail::frameOf(fields);
+    const std::string frame = platform::web_detail::frameOf({fields.begin(), fields.end()});
     return ::send(socket_.get(), frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size());
   }
 
@@ -44,7 +44,9 @@ class HookConnection {
     std::string received;
     for (;;) {
       if (received.size() >= 4 && received.size() >= 4 + platform::web_detail::frameLength(received.data())) {
-        return platform::web_detail::fieldsOf(std::string_view(received).substr(4));
+        const auto fields = platform::web_detail::fieldsOf(std::string_view(received).substr(4));
+        if (!fields) return std::nullopt;
+        return Fields(fields->begin(), fields->end());
       }
       pollfd readable{socket_.get(), POLLIN, 0};
       char buffer[4096];
