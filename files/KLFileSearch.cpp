@@ -76,7 +76,8 @@ struct Folder {
 // up (readable but not searchable) has each of them skipped. False when it cannot be listed.
 [[nodiscard]] bool readFolder(Folder& folder, const NameMatch& match, bool recursive, bool isRoot) {
   // The search's own folder may be a link to one; the folders below are entered as listed.
-  const FileDescriptor descriptor(::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW)));
+  const int noFollow = isRoot ? 0 : O_NOFOLLOW;
+  const FileDescriptor descriptor(::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow));
   if (!descriptor.isOpen()) return false;
   const std::string prefix = folder.path == "/" ? folder.path : folder.path + '/';
   bool entriesCanBeLookedUp = false;
