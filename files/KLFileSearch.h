@@ -5,7 +5,8 @@
 #include <vector>
 
 // The file-name search's walk over a folder tree: the entries whose names contain a text,
-// letter case ignored. No instances and no state; blocking, callable from any thread.
+// letter case ignored. No instances and no state; blocking, callable from any thread. A
+// recursive search reads folders on a few threads of its own, which end before it returns.
 class KLFileSearch final {
  public:
   KLFileSearch() = delete;
@@ -20,12 +21,4 @@ class KLFileSearch final {
 
   // Whether `string` contains `part`; an empty part is contained in nothing.
   [[nodiscard]] static bool stringContainsString(const std::string& string, const std::string& part);
-
- private:
-  // One folder of the walk: `root` joined with `subFolder` (the root itself when none),
-  // appending to `found`. False when a folder cannot be listed. `loweredText` is already
-  // lower-cased.
-  [[nodiscard]] static bool findFilesWithFilenameContains(const std::string& loweredText, const std::string& root,
-                                                          const std::optional<std::string>& subFolder, bool recursive,
-                                                          std::vector<std::string>& found);
 };

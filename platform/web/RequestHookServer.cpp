@@ -19,14 +19,14 @@
 
 #include "platform/base/Log.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/web/RequestHookFrames.h"
 #include "platform/web/WebView.h"
 
 namespace platform::web_detail {
 namespace {
 
-// Bounds what a peer may make the thread hold: one question's frame, and connections.
+// Bounds what a peer may make the thread hold in one question's frame.
 constexpr std::uint32_t maximumFrameBytes = 1u << 20;
-constexpr std::size_t maximumConnections = 64;
 
 std::string randomToken() {
   unsigned char bytes[32];
@@ -53,47 +53,11 @@ bool sameSecret(std::string_view given, std::string_view expected) {
   return difference == 0;
 }
 
-void putLength(std::string& bytes, std::uint32_t length) {
-  bytes += static_cast<char>(length >> 24);
-  bytes += static_cast<char>(length >> 16);
-  bytes += static_cast<char>(length >> 8);
-  bytes += static_cast<char>(length);
-}
-
-std::uint32_t readLength(const char* bytes) {
-  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
-  return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
-}
-
-std::string frameOf(const std::vector<std::string>& fields) {
-  std::string body;
-  for (const auto& field : fields) {
-    putLength(body, static_cast<std::uint32_t>(field.size()));
-    body += field;
-  }
-  std::string frame;
-  putLength(frame, static_cast<std::uint32_t>(body.size()));
-  return frame + body;
-}
-
-std::optional<std::vector<std::string>> fieldsOf(std::string_view body) {
-  std::vector<std::string> fields;
-  while (!body.empty()) {
-    if (body.size() < 4) return std::nullopt;
-    const std::uint32_t size = readLength(body.data());
-    body.remove_prefix(4);
-    if (size > body.size()) return std::nullopt;
-    fields.emplace_back(body.substr(0, size));
-    body.remove_prefix(size);
-  }
-  return fields;
-}
-
-std::optional<std::uint64_t> numberOf(const std::string& text) {
+std::optional<std::uint64_t> numberOf(std::string_view text) {
   if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos) {
     return std::nullopt;
   }
-  return std::stoull(text);
+  return std::stoull(std::string(text));
 }
 
 // A header line the engine can send as it is: a token name, a value without control
@@ -184,16 +148,33 @@ void RequestHookServer::expectPage(std::weak_ptr<WebView> webView, std::string u
   wake();
 }
 
-std::shared_ptr<WebView> RequestHookServer::viewForPage(std::uint64_t pageId, const std::string& url) {
+std::shared_ptr<WebView> RequestHookServer::viewForPage(std::uint64_t pageId, const URL& url) {
   std::lock_guard lock(mutex_);
   if (const auto found = pages_.find(pageId); found != pages_.end()) return found->second.lock();
   // A page new to the thread: the view whose load started with this very request.
-  const auto expected = std::find_if(expected_.begin(), expected_.end(), [&](const auto& e) { return e.second == url; });
+  const auto expected = std::find_if(expected_.begin(), expected_.end(),
+                                     [&](const auto& e) { return e.second == url.absoluteString(); });
   if (expected == expected_.end()) return nullptr;
   pages_[pageId] = expected->first;
   auto webView = expected->first.lock();
   expected_.erase(expected);
   return webView;
+}
+
+void RequestHookServer::releaseOnMainQueue(std::shared_ptr<WebView> webView) {
+  bool queued = false;
+  {
+    std::lock_guard lock(mutex_);
+    queued = !released_.empty();
+    released_.push_back(std::move(webView));
+  }
+  if (queued) return;
+  DispatchQueue::main().async([this] {
+    // Declared first, so let go after the lock: a view's destructor unregisters its page.
+    std::vector<std::shared_ptr<WebView>> views;
+    std::lock_guard lock(mutex_);
+    views.swap(released_);
+  });
 }
 
 void RequestHookServer::wake() {
@@ -204,33 +185,29 @@ void RequestHookServer::wake() {
 namespace {
 
 // ("request", page, resource, method, URL, redirect URL, redirect status, name, value, ...)
-struct Question {
-  std::uint64_t pageId = 0;
-  std::uint64_t resourceId = 0;
-  URLRequest request;
-  std::optional<HTTPURLResponse> redirectResponse;
-};
-
-std::optional<Question> questionOf(const std::vector<std::string>& fields) {
+std::optional<HookQuestion> questionOf(const std::vector<std::string_view>& fields) {
   if (fields.size() < 7 || fields.size() % 2 != 1 || fields[0] != "request") return std::nullopt;
   const auto pageId = numberOf(fields[1]);
   const auto resourceId = numberOf(fields[2]);
   auto url = URL::fromString(fields[4]);
   if (!pageId || !resourceId || !url) return std::nullopt;
-  Question question{*pageId, *resourceId, URLRequest(std::move(*url)), std::nullopt};
-  question.request.setHTTPMethod(fields[3]);
+  HookQuestion question{*pageId, *resourceId, URLRequest(std::move(*url)), std::nullopt};
+  question.request.setHTTPMethod(std::string(fields[3]));
   if (!fields[5].empty()) {
     auto redirectURL = URL::fromString(fields[5]);
     const auto status = numberOf(fields[6]);
     if (!redirectURL || !status || *status > 999) return std::nullopt;
     question.redirectResponse.emplace(std::move(*redirectURL), static_cast<int>(*status), HTTPHeaderFields{});
   }
-  for (std::size_t i = 7; i + 1 < fields.size(); i += 2) question.request.setValue(fields[i + 1], fields[i]);
+  for (std::size_t i = 7; i + 1 < fields.size(); i += 2) {
+    question.request.setValue(std::string(fields[i + 1]), fields[i]);
+  }
   return question;
 }
 
-std::vector<std::string> answerOf(const URLRequest& request) {
-  std::vector<std::string> answer{"send", request.url().absoluteString()};
+// ("send", URL, name, value, ...): the request as the hook made it.
+std::string answerOf(const URLRequest& request) {
+  std::vector<std::string_view> answer{"send", request.url().absoluteString()};
   for (const auto& [name, value] : request.allHTTPHeaderFields().fields()) {
     if (!isSendableField(name, value)) {
       log("web: header field \"%s\" dropped: not a legal header line", name.c_str());
@@ -239,7 +216,7 @@ std::vector<std::string> answerOf(const URLRequest& request) {
     answer.push_back(name);
     answer.push_back(value);
   }
-  return answer;
+  return frameOf(answer);
 }
 
 }  // namespace
@@ -257,7 +234,10 @@ void RequestHookServer::serve(int listener) {
                             : std::min(timeout, static_cast<int>(std::max<long long>(0, left)));
     }
     std::vector<pollfd> waiting{{listener, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    for (const auto& connection : connections) waiting.push_back({connection.fd, POLLIN, 0});
+    // A connection's next question is read once its last is answered; hang-ups are always reported.
+    for (const auto& connection : connections) {
+      waiting.push_back({connection.fd, static_cast<short>(connection.waiting ? 0 : POLLIN), 0});
+    }
     if (::poll(waiting.data(), waiting.size(), timeout) < 0) {
       if (errno == EINTR) continue;
       log("web: the request hook stops: %s", std::strerror(errno));
@@ -271,11 +251,16 @@ void RequestHookServer::serve(int listener) {
     std::vector<bool> closing(connections.size(), false);
     for (std::size_t i = 0; i < connections.size(); ++i) {
       Connection& connection = connections[i];
+      // Its web process is gone: nobody would read an answer, and its place is free at once.
+      if (waiting[i + 2].revents & (POLLHUP | POLLERR)) {
+        closing[i] = true;
+        continue;
+      }
       if (connection.waiting) {
         closing[i] = !retry(connection, now);
         continue;
       }
-      if (!(waiting[i + 2].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      if (!(waiting[i + 2].revents & POLLIN)) continue;
       char buffer[65536];
       const ssize_t got = ::recv(connection.fd, buffer, sizeof buffer, 0);
       if (got < 0 && errno == EINTR) continue;
@@ -284,26 +269,7 @@ void RequestHookServer::serve(int listener) {
         continue;
       }
       connection.received.append(buffer, static_cast<std::size_t>(got));
-      // The peer asks one question at a time and waits for its answer.
-      while (!closing[i] && !connection.waiting && connection.received.size() >= 4) {
-        const std::uint32_t length = readLength(connection.received.data());
-        if (length > maximumFrameBytes) {
-          closing[i] = true;
-          break;
-        }
-        if (connection.received.size() < 4 + std::size_t{length}) break;
-        auto fields = fieldsOf(std::string_view(connection.received).substr(4, length));
-        connection.received.erase(0, 4 + std::size_t{length});
-        if (!fields) {
-          closing[i] = true;
-        } else if (!connection.authenticated) {
-          connection.authenticated = fields->size() == 2 && (*fields)[0] == "hello" && sameSecret((*fields)[1], token_);
-          closing[i] = !connection.authenticated;
-        } else {
-          connection.waiting = Waiting{std::move(*fields), now + pageWait};
-          closing[i] = !retry(connection, now);
-        }
-      }
+      closing[i] = !handleFrames(connection, now);
     }
     for (std::size_t i = connections.size(); i-- > 0;) {
       if (!closing[i]) continue;
@@ -322,28 +288,42 @@ void RequestHookServer::serve(int listener) {
   }
 }
 
-bool RequestHookServer::retry(Connection& connection, std::chrono::steady_clock::time_point now) {
-  auto reply = answer(connection.waiting->fields);
-  if (!reply) {
-    if (now < connection.waiting->deadline) return true;
-    reply = std::vector<std::string>{"cancel"};
+bool RequestHookServer::handleFrames(Connection& connection, std::chrono::steady_clock::time_point now) {
+  // The peer asks one question at a time and waits for its answer.
+  while (!connection.waiting && connection.received.size() >= 4) {
+    const std::uint32_t length = frameLength(connection.received.data());
+    if (length > maximumFrameBytes) return false;
+    if (connection.received.size() < 4 + std::size_t{length}) return true;
+    const auto fields = fieldsOf(std::string_view(connection.received).substr(4, length));
+    if (!fields) return false;
+    if (!connection.authenticated) {
+      connection.authenticated = fields->size() == 2 && (*fields)[0] == "hello" && sameSecret((*fields)[1], token_);
+      if (!connection.authenticated) return false;
+    } else if (auto question = questionOf(*fields)) {
+      connection.waiting = Waiting{std::move(*question), now + pageWait};
+    } else if (!sendAll(connection.fd, frameOf({"cancel"}))) {
+      return false;
+    }
+    // The fields were views into what is erased here.
+    connection.received.erase(0, 4 + std::size_t{length});
+    if (connection.waiting && !retry(connection, now)) return false;
   }
-  connection.waiting.reset();
-  return sendAll(connection.fd, frameOf(*reply));
+  return true;
 }
 
-std::optional<std::vector<std::string>> RequestHookServer::answer(const std::vector<std::string>& fields) {
-  const auto question = questionOf(fields);
-  if (!question) return std::vector<std::string>{"cancel"};
-  auto webView = viewForPage(question->pageId, question->request.url().absoluteString());
-  if (!webView) return std::nullopt;
-  const auto internalWebView = webView->internalWebView();
-  const URLRequest sent = ClassRegistry::shared().send<WebView::WillSendRequestSignature>(
-      *webView, WebView::willSendRequestSelector, internalWebView, question->resourceId, question->request,
-      question->redirectResponse);
-  // Views belong to the main thread, and so does their last release.
-  DispatchQueue::main().async([webView = std::move(webView)] {});
-  return answerOf(sent);
+bool RequestHookServer::retry(Connection& connection, std::chrono::steady_clock::time_point now) {
+  const HookQuestion& question = connection.waiting->question;
+  auto webView = viewForPage(question.pageId, question.request.url());
+  if (!webView && now < connection.waiting->deadline) return true;
+  std::string reply = frameOf({"cancel"});
+  if (webView) {
+    reply = answerOf(ClassRegistry::shared().send<WebView::WillSendRequestSignature>(
+        *webView, WebView::willSendRequestSelector, webView->internalWebView(), question.resourceId, question.request,
+        question.redirectResponse));
+    releaseOnMainQueue(std::move(webView));
+  }
+  connection.waiting.reset();
+  return sendAll(connection.fd, reply);
 }
 
 }  // namespace platform::web_detail

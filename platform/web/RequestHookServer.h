@@ -9,12 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/URLRequest.h"
+#include "platform/net/HTTPURLResponse.h"
+
 // Private to platform/web: the app's end of the request hook.
 namespace platform {
 class WebView;
 }
 
 namespace platform::web_detail {
+
+// A web process's question about one request of a page.
+struct HookQuestion {
+  std::uint64_t pageId = 0;
+  std::uint64_t resourceId = 0;
+  URLRequest request;
+  std::optional<HTTPURLResponse> redirectResponse;
+};
 
 // The web thread: a Unix socket in a fresh 0700 folder, served by one thread of its own for
 // the life of the process. Every web process's extension connects, proves it knows this
@@ -27,6 +38,9 @@ namespace platform::web_detail {
 // a view it held is released on the main queue.
 class RequestHookServer {
  public:
+  // Connections served at once; one more is closed as soon as it is accepted.
+  static constexpr std::size_t maximumConnections = 64;
+
   // Started on first use; a server that could not start has an empty socketPath().
   [[nodiscard]] static RequestHookServer& shared();
 
@@ -46,7 +60,7 @@ class RequestHookServer {
  private:
   static constexpr std::chrono::seconds pageWait{3};
   struct Waiting {
-    std::vector<std::string> fields;
+    HookQuestion question;
     std::chrono::steady_clock::time_point deadline;
   };
   struct Connection {
@@ -58,12 +72,16 @@ class RequestHookServer {
 
   RequestHookServer();
   void serve(int listener);
+  // Takes the whole frames received, up to the next question that must wait for its page;
+  // false when the connection is to be closed.
+  [[nodiscard]] bool handleFrames(Connection& connection, std::chrono::steady_clock::time_point now);
   // Answers the connection's waiting question when its page is known or its time is up;
   // false when the connection broke.
   [[nodiscard]] bool retry(Connection& connection, std::chrono::steady_clock::time_point now);
-  // The reply's fields to a question's; none while its page has no view.
-  [[nodiscard]] std::optional<std::vector<std::string>> answer(const std::vector<std::string>& fields);
-  [[nodiscard]] std::shared_ptr<WebView> viewForPage(std::uint64_t pageId, const std::string& url);
+  [[nodiscard]] std::shared_ptr<WebView> viewForPage(std::uint64_t pageId, const URL& url);
+  // Views belong to the main thread, and so does their last release: the views the thread
+  // held are let go there, together, by one task.
+  void releaseOnMainQueue(std::shared_ptr<WebView> webView);
   void wake();
 
   std::string folder_;
@@ -74,6 +92,7 @@ class RequestHookServer {
   // Guarded by mutex_.
   std::map<std::uint64_t, std::weak_ptr<WebView>> pages_;
   std::vector<std::pair<std::weak_ptr<WebView>, std::string>> expected_;
+  std::vector<std::shared_ptr<WebView>> released_;
 };
 
 }  // namespace platform::web_detail

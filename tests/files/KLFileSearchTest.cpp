@@ -97,6 +97,57 @@ TEST(KLFileSearchTest, AnUnlistableFolderBelowEmptiesOnlyARecursiveSearch) {
   EXPECT_EQ(found("mp3", root + "/missing", false), Names{"(none)"});
 }
 
+// A folder that can be listed but not searched (read without execute permission) shows
+// its entries' names but not their attributes: none of them is matched or entered, and the
+// answer is still an answer.
+TEST(KLFileSearchTest, EntriesWhoseAttributesCannotBeReadAreSkipped) {
+  const std::string root = KLHelper::downloadsDirectory();
+  writeTextFile(root + "/song.mp3", "");
+  writeTextFile(root + "/mp3 box/inside.mp3", "");
+  writeTextFile(root + "/mp3 box/deeper/more.mp3", "");
+  ASSERT_EQ(::chmod((root + "/mp3 box").c_str(), 0444), 0);
+  EXPECT_TRUE(testsupport::runUnprivileged(root, [&] {
+    return found("mp3", root, true) == Names{"mp3 box", "song.mp3"} &&
+           found("mp3", root + "/mp3 box", false) == Names{};
+  }));
+}
+
+// The matches of a plain depth-first walk in the listing's order (a matching folder before
+// what it holds), with ASCII names lower-cased: the order the search must give.
+Names walkInListingOrder(const fs::path& folder, const std::string& loweredText) {
+  Names matches;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (name.find(loweredText) != std::string::npos) matches.push_back(entry.path().string());
+    if (entry.symlink_status().type() != fs::file_type::directory) continue;
+    const Names inside = walkInListingOrder(entry.path(), loweredText);
+    matches.insert(matches.end(), inside.begin(), inside.end());
+  }
+  return matches;
+}
+
+TEST(KLFileSearchTest, TwoSearchesOfOneTreeGiveTheSameListInTheWalksOrder) {
+  // Wide and deep enough to be read by several threads, with matches at every level.
+  const std::string root = KLHelper::downloadsDirectory();
+  for (int top = 0; top < 24; ++top) {
+    const std::string folder = root + "/" + (top % 3 == 0 ? "Take " : "folder ") + std::to_string(top);
+    for (int inner = 0; inner < 6; ++inner) {
+      const std::string innerFolder = folder + "/" + (inner % 2 ? "inner " : "TAKEN ") + std::to_string(inner);
+      for (int file = 0; file < 8; ++file) {
+        writeTextFile(innerFolder + "/" + (file % 4 ? "file " : "mistake ") + std::to_string(file), "");
+      }
+    }
+    writeTextFile(folder + "/take.txt", "");
+  }
+  const auto first = KLFileSearch::findFilesWithFilenameContains("take", root, true);
+  const auto second = KLFileSearch::findFilesWithFilenameContains("take", root, true);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(*first, *second);
+  EXPECT_EQ(*first, walkInListingOrder(root, "take"));
+  EXPECT_EQ(first->size(), 8u + 24 * 1 + 24 * 3 + 24 * 6 * 2);
+}
+
 // The search as the Files tab shows it.
 struct SearchingTab : FilesTab {
   std::shared_ptr<platform::SearchBar> bar() const { return files->searchController()->searchBar(); }

@@ -28,14 +28,28 @@ static int connection = -1;
 static guint64 next_resource_id = 1;
 static GMutex connection_lock;
 
-static void put_length(GByteArray* bytes, guint32 length) {
-  const guint8 header[4] = {(guint8)(length >> 24), (guint8)(length >> 16), (guint8)(length >> 8), (guint8)length};
-  g_byte_array_append(bytes, header, 4);
+static void put_length(guint8* at, guint32 length) {
+  at[0] = (guint8)(length >> 24);
+  at[1] = (guint8)(length >> 16);
+  at[2] = (guint8)(length >> 8);
+  at[3] = (guint8)length;
+}
+
+static guint32 read_length(const guint8* bytes) {
+  return ((guint32)bytes[0] << 24) | ((guint32)bytes[1] << 16) | ((guint32)bytes[2] << 8) | (guint32)bytes[3];
+}
+
+/* A frame to fill with put_text, its first 4 bytes kept for its length. */
+static GByteArray* new_frame(void) {
+  static const guint8 length_room[4];
+  return g_byte_array_append(g_byte_array_new(), length_room, 4);
 }
 
 static void put_text(GByteArray* frame, const char* text) {
   const size_t length = text ? strlen(text) : 0;
-  put_length(frame, (guint32)length);
+  guint8 header[4];
+  put_length(header, (guint32)length);
+  g_byte_array_append(frame, header, 4);
   g_byte_array_append(frame, (const guint8*)(text ? text : ""), (guint)length);
 }
 
@@ -50,65 +64,60 @@ static gboolean write_all(int fd, const guint8* bytes, size_t length) {
   return TRUE;
 }
 
+/* Sends the frame in one write: the app's thread wakes once for it. */
+static gboolean send_frame(int fd, GByteArray* frame) {
+  if (frame->len - 4 > maximum_frame_bytes) return FALSE;
+  put_length(frame->data, frame->len - 4);
+  return write_all(fd, frame->data, frame->len);
+}
+
 static gint64 now_ms(void) { return g_get_monotonic_time() / 1000; }
 
-/* Reads exactly `length` bytes before `deadline` (monotonic milliseconds). */
-static gboolean read_all(int fd, guint8* bytes, size_t length, gint64 deadline) {
-  while (length > 0) {
-    const gint64 left = deadline - now_ms();
-    if (left <= 0) return FALSE;
-    struct pollfd waiting = {.fd = fd, .events = POLLIN};
-    const int ready = poll(&waiting, 1, (int)left);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return FALSE;
-    const ssize_t got = recv(fd, bytes, length, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return FALSE;
-    bytes += got;
-    length -= (size_t)got;
-  }
-  return TRUE;
-}
-
-static guint32 read_length(const guint8* bytes) {
-  return ((guint32)bytes[0] << 24) | ((guint32)bytes[1] << 16) | ((guint32)bytes[2] << 8) | (guint32)bytes[3];
-}
-
-static gboolean send_frame(int fd, GByteArray* fields) {
-  GByteArray* header = g_byte_array_new();
-  put_length(header, fields->len);
-  const gboolean sent = write_all(fd, header->data, header->len) && write_all(fd, fields->data, fields->len);
-  g_byte_array_unref(header);
-  return sent;
-}
-
-/* The frame's fields as NUL-terminated strings, or NULL when the frame is malformed. */
-static GPtrArray* receive_frame(int fd, gint64 deadline) {
-  guint8 header[4];
-  if (!read_all(fd, header, 4, deadline)) return NULL;
-  const guint32 length = read_length(header);
-  if (length > maximum_frame_bytes) return NULL;
-  guint8* body = g_malloc(length ? length : 1);
-  if (!read_all(fd, body, length, deadline)) {
-    g_free(body);
-    return NULL;
-  }
+/* The fields of a frame's body as NUL-terminated strings, or NULL when they do not fill it. */
+static GPtrArray* fields_of(const guint8* body, guint32 length) {
   GPtrArray* fields = g_ptr_array_new_with_free_func(g_free);
   guint32 at = 0;
   while (at < length) {
-    if (length - at < 4) goto malformed;
+    if (length - at < 4 || read_length(body + at) > length - at - 4) {
+      g_ptr_array_unref(fields);
+      return NULL;
+    }
     const guint32 size = read_length(body + at);
     at += 4;
-    if (size > length - at) goto malformed;
     g_ptr_array_add(fields, g_strndup((const char*)body + at, size));
     at += size;
   }
-  g_free(body);
   return fields;
-malformed:
-  g_free(body);
-  g_ptr_array_unref(fields);
-  return NULL;
+}
+
+/* The answer's fields, taken as they arrive (mostly in one read), or NULL when no whole,
+ * well-formed frame, and nothing more, comes before `deadline` (monotonic milliseconds). */
+static GPtrArray* receive_frame(int fd, gint64 deadline) {
+  GByteArray* received = g_byte_array_new();
+  GPtrArray* fields = NULL;
+  for (;;) {
+    if (received->len >= 4) {
+      const guint32 length = read_length(received->data);
+      if (length > maximum_frame_bytes || received->len - 4 > length) break;
+      if (received->len - 4 == length) {
+        fields = fields_of(received->data + 4, length);
+        break;
+      }
+    }
+    const gint64 left = deadline - now_ms();
+    if (left <= 0) break;
+    struct pollfd waiting = {.fd = fd, .events = POLLIN};
+    const int ready = poll(&waiting, 1, (int)left);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    guint8 chunk[16384];
+    const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    g_byte_array_append(received, chunk, (guint)got);
+  }
+  g_byte_array_unref(received);
+  return fields;
 }
 
 static void drop_connection(void) {
@@ -123,7 +132,7 @@ static gboolean ensure_connection(void) {
   if (fd < 0) return FALSE;
   struct sockaddr_un address = {.sun_family = AF_UNIX};
   strcpy(address.sun_path, socket_path);
-  GByteArray* hello = g_byte_array_new();
+  GByteArray* hello = new_frame();
   put_text(hello, "hello");
   put_text(hello, token);
   const gboolean ready = connect(fd, (struct sockaddr*)&address, sizeof address) == 0 && send_frame(fd, hello);
@@ -136,7 +145,8 @@ static gboolean ensure_connection(void) {
   return TRUE;
 }
 
-static void put_request(GByteArray* frame, WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse* redirect) {
+static void put_request(GByteArray* frame, WebKitWebPage* page, WebKitURIRequest* request,
+                        WebKitURIResponse* redirect) {
   char number[32];
   put_text(frame, "request");
   g_snprintf(number, sizeof number, "%" G_GUINT64_FORMAT, webkit_web_page_get_id(page));
@@ -184,11 +194,9 @@ static gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, 
   g_mutex_lock(&connection_lock);
   gboolean cancel = TRUE;
   if (ensure_connection()) {
-    GByteArray* frame = g_byte_array_new();
+    GByteArray* frame = new_frame();
     put_request(frame, page, request, redirect);
-    GPtrArray* answer = frame->len <= maximum_frame_bytes && send_frame(connection, frame)
-                            ? receive_frame(connection, now_ms() + answer_timeout_ms)
-                            : NULL;
+    GPtrArray* answer = send_frame(connection, frame) ? receive_frame(connection, now_ms() + answer_timeout_ms) : NULL;
     g_byte_array_unref(frame);
     if (answer) {
       cancel = !apply_answer(request, answer);
