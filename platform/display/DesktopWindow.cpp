@@ -13,6 +13,7 @@
 #include "platform/display/GObjectPtr.h"
 #include "platform/display/NativeViewDrag.h"
 #include "platform/display/NativeViewPlace.h"
+#include "platform/display/X11Connection.h"
 #include "platform/media/RemoteControl.h"
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/NotificationCenter.h"
@@ -445,17 +446,26 @@ namespace platform {
 
 bool connectToDisplay(std::string& failure) {
   requireMainThread();
-  static const bool connected = [] {
-    if (!gtk_init_check()) return false;
-    // GTK's events are handled on the main thread, in the main run loop's waits.
-    RunLoop::main().setEventPump(std::make_shared<display_detail::GLibEventPump>());
-    return true;
+  static const std::string connectionFailure = []() -> std::string {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!x11 && !wayland) return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    // Held while GTK opens its own connection: an X server that resets when its last client
+    // leaves cannot reset in between (a reset drops the clients still connecting), and when
+    // the server takes no client this one says what the X library answered.
+    std::optional<X11Connection> x11Client;
+    if (!wayland) x11Client.emplace(x11);
+    if (gtk_init_check()) {
+      // GTK's events are handled on the main thread, in the main run loop's waits.
+      RunLoop::main().setEventPump(std::make_shared<display_detail::GLibEventPump>());
+      return "";
+    }
+    if (!x11Client) return std::string("cannot open the display ") + wayland;
+    return std::string("cannot open the display ") + x11 + ": " +
+           (x11Client->isOpen() ? "GTK could not, though the X server took another client" : x11Client->failure());
   }();
-  if (connected) return true;
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  failure = !x11 && !wayland ? "neither DISPLAY nor WAYLAND_DISPLAY is set"
-                             : std::string("cannot open the display ") + (wayland ? wayland : x11);
+  if (connectionFailure.empty()) return true;
+  failure = connectionFailure;
   return false;
 }
 

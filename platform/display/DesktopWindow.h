@@ -14,8 +14,9 @@ class View;
 class Window;
 
 // Connects GTK to the desktop's display (X11 or Wayland), once per process; later calls
-// answer as the first did. False when there is none, with the reason in `failure`. Call it
-// on the main thread, after the process's signal mask is set (GTK starts threads).
+// answer as the first did. False when there is none, with the reason in `failure` (for an X
+// server, what the X library answered). Call it on the main thread, after the process's
+// signal mask is set (GTK starts threads).
 [[nodiscard]] bool connectToDisplay(std::string& failure);
 
 // The desktop window that shows a platform window. It draws the window's views whenever what

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/display/X11Connection.h"
+
 extern char** environ;
 
 namespace testsupport {
@@ -47,18 +49,17 @@ std::string readAll(int fd, int seconds, char stopAt = '\0') {
 }  // namespace
 
 VirtualDisplay::VirtualDisplay() {
-  // A server that reported its number but takes no clients is stopped, and another started.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (start() && acceptsClients()) return;
-    stop();
-  }
+  if (!start() || !acceptsClients()) stop();
 }
 
 bool VirtualDisplay::start() {
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
-  std::vector<std::string> arguments{"Xvfb", "-displayfd", std::to_string(displayNumberFd), "-nolisten", "tcp",
-                                     "-screen", "0", "1600x1200x24"};
+  // -noreset: by default the server resets whenever its last client leaves, and a reset drops
+  // the clients still connecting, so a test's client that connected just as a short-lived one
+  // (a check, an xdotool call) left would be refused.
+  std::vector<std::string> arguments{"Xvfb", "-displayfd", std::to_string(displayNumberFd), "-noreset", "-nolisten",
+                                     "tcp", "-screen", "0", "1600x1200x24"};
   auto argumentPointers = pointersTo(arguments);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -88,8 +89,9 @@ bool VirtualDisplay::start() {
 }
 
 bool VirtualDisplay::acceptsClients() const {
-  if (runTool("xdotool", {"getdisplaygeometry"}).exitStatus == 0) return true;
-  std::fprintf(stderr, "the X server on %s took no client\n", name_.c_str());
+  const platform::X11Connection client(name_);
+  if (client.isOpen()) return true;
+  std::fprintf(stderr, "the X server on %s took no client: %s\n", name_.c_str(), client.failure().c_str());
   return false;
 }
 

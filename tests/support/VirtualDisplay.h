@@ -11,7 +11,8 @@ namespace testsupport {
 // reports it (-displayfd), so that tests running side by side never share one. While it
 // runs, this process's DISPLAY names it, for GTK and for the programs the test starts,
 // WAYLAND_DISPLAY is unset and GTK's accessibility is off. It counts as running once a client
-// could connect to it. Stopped when destroyed.
+// could connect to it, and it never resets, so it takes the test's clients until it is stopped
+// when destroyed.
 class VirtualDisplay {
  public:
   VirtualDisplay();
@@ -23,7 +24,8 @@ class VirtualDisplay {
   [[nodiscard]] bool isRunning() const { return !name_.empty(); }
   // ":N".
   [[nodiscard]] const std::string& name() const { return name_; }
-  // Whether a client can connect now; says so on standard error when not.
+  // Whether a client can connect now; says on standard error what the X library answered when
+  // not.
   [[nodiscard]] bool acceptsClients() const;
 
  private:
