@@ -64,6 +64,26 @@ bool PrivateSessionBus::waitForStringProperty(const std::string& name, const std
       timeout);
 }
 
+bool PrivateSessionBus::ownName(const std::string& name) {
+  // 4: DBUS_REQUEST_NAME_FLAG_DO_NOT_QUEUE; answered 1 when it became the primary owner.
+  const auto reply = callWithReply("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                   "RequestName", g_variant_new("(su)", name.c_str(), 4u));
+  guint32 result = 0;
+  if (reply) g_variant_get(reply.get(), "(u)", &result);
+  return result == 1;
+}
+
+bool PrivateSessionBus::emitSignal(const std::string& path, const std::string& interface, const std::string& signal,
+                                   GVariant* arguments) {
+  if (!client_) {
+    g_variant_unref(g_variant_ref_sink(arguments));
+    return false;
+  }
+  return g_dbus_connection_emit_signal(client_, nullptr, path.c_str(), interface.c_str(), signal.c_str(), arguments,
+                                       nullptr) == TRUE &&
+         g_dbus_connection_flush_sync(client_, nullptr, nullptr) == TRUE;
+}
+
 VariantHandle PrivateSessionBus::property(const std::string& name, const std::string& path,
                                           const std::string& interface, const std::string& property) {
   const auto reply = callWithReply(name, path, "org.freedesktop.DBus.Properties", "Get",

@@ -36,6 +36,11 @@ class PrivateSessionBus {
   [[nodiscard]] bool waitForStringProperty(const std::string& name, const std::string& path,
                                            const std::string& interface, const std::string& property,
                                            const std::string& expected, platform::TimeInterval timeout = 5);
+  // Takes `name` on the bus for the test's client, as the service of that name would.
+  [[nodiscard]] bool ownName(const std::string& name);
+  // Sends a signal from the test's client to whoever listens; `arguments` is consumed.
+  [[nodiscard]] bool emitSignal(const std::string& path, const std::string& interface, const std::string& signal,
+                                GVariant* arguments);
   // The property's value; null when it cannot be read.
   [[nodiscard]] VariantHandle property(const std::string& name, const std::string& path,
                                        const std::string& interface, const std::string& property);
