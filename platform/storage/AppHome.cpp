@@ -73,9 +73,6 @@ std::string preferencesDirectory() { return homeSubdirectory("Library/Preference
 std::string temporaryDirectory() { return homeSubdirectory("tmp"); }
 
 bool lockForThisProcess() {
-  // A second lock of this process's own would refuse the first.
-  static std::string lockedHome;
-  if (!lockedHome.empty() && lockedHome == homePath()) return true;
   const std::string path = path::appendingPathComponent(homeDirectory(), ".lock");
   // Left open for the rest of the process: closing it would let the lock go.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -83,10 +80,7 @@ bool lockForThisProcess() {
     log("Could not open %s to lock the app home: %s", path.c_str(), std::strerror(errno));
     return true;
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    lockedHome = homePath();
-    return true;
-  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
   const int failure = errno;
   ::close(fd);
   if (failure == EWOULDBLOCK) return false;

@@ -3,7 +3,6 @@
 // to the background and comes back, and what a second launch on the same app home does.
 // Each step's screenshot is kept as a PNG in the build folder.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <csignal>
@@ -20,6 +19,7 @@
 #include "platform/base/UUID.h"
 #include "platform/storage/AppHome.h"
 #include "platform/storage/UserDefaults.h"
+#include "platform/ui/Palette.h"
 #include "platform/store/ObjectStore.h"
 #include "tests/app/ProgramWindow.h"
 #include "tests/support/LoopbackServer.h"
@@ -162,6 +162,7 @@ std::optional<std::uint64_t> rangeStart(const LoopbackServer::ReceivedRequest& r
 // A phone's screen (375×667): the Downloads list's rows of 75 points below the banner's room,
 // each with its state at the right under the speed; the action sheet's second button.
 constexpr Point downloadsTab{112, 643};
+constexpr Rect downloadsTabTitle = Rect::make(80, 652, 65, 13);
 constexpr Point secondRow{187, 225};
 constexpr Point pauseButton{187, 566};
 // "Downloading..." reaches this far left of the state's place; "Paused" does not.
@@ -172,18 +173,17 @@ constexpr Rect thirdRowName = Rect::make(64, 272, 120, 18);
 
 TEST_F(LifecycleWindow, DownloadsMoveToTheBackgroundAndBackTheConfigurationIsAskedAgainAndAFinishedOneIsAnnounced) {
   // No session bus: the announcement is the window's banner.
-  unsetenv("DBUS_SESSION_BUS_ADDRESS");
-  setenv("XDG_RUNTIME_DIR", std::filesystem::temp_directory_path().c_str(), 1);
+  testsupport::withoutSessionBus();
   LoopbackServer server(300);
-  constexpr std::size_t bigSize = 8 << 20;
-  constexpr std::size_t smallSize = 256 << 10;
+  // Slow enough to run through the whole test, however slow the machine; the one to finish
+  // trickles until the test lets it go (bytes keep coming, so that it never times out).
   const LoopbackServer::Reply slow{
-      .generatedBodySize = bigSize, .etag = LoopbackServer::ETag::Strong, .bytesPerSecond = 100 << 10};
+      .generatedBodySize = std::size_t{256} << 20, .etag = LoopbackServer::ETag::Strong, .bytesPerSecond = 100 << 10};
+  constexpr std::size_t smallSize = 256 << 10;
   server.route("/running.bin", slow);
   server.route("/paused.bin", slow);
-  // Held back until the test lets it finish.
   server.route("/finishing.bin",
-               {.generatedBodySize = smallSize, .etag = LoopbackServer::ETag::Strong, .stallAfter = 64 << 10});
+               {.generatedBodySize = smallSize, .etag = LoopbackServer::ETag::Strong, .bytesPerSecond = 512});
   // The configuration's path is not served: every fetch fails, so one is due at each return.
   auto& defaults = platform::UserDefaults::standardUserDefaults();
   defaults.setObject(KLAPIClient::configurationServiceBaseURLKey, server.url("/v1/"));
@@ -194,9 +194,14 @@ TEST_F(LifecycleWindow, DownloadsMoveToTheBackgroundAndBackTheConfigurationIsAsk
   }
   const auto program = launch();
   ASSERT_FALSE(windowId.empty());
+  ASSERT_TRUE(screenShows("downloads-0-launched", [](const auto& shot) {
+    return testsupport::shows(pixelAt(shot, Point{2, 660}), platform::palette::barBackground, 12);
+  })) << "the tab bar drawn: the app takes clicks";
 
   click(downloadsTab);
-  ASSERT_TRUE(screenShows("downloads-1-list", [](const auto& shot) { return inkPixelsIn(shot, thirdRowName) > 20; }));
+  ASSERT_TRUE(screenShows("downloads-1-list", [](const auto& shot) {
+    return tintedPixelsIn(shot, downloadsTabTitle) > 10 && inkPixelsIn(shot, thirdRowName) > 20;
+  }));
   click(secondRow);
   ASSERT_TRUE(screenShows("downloads-2-sheet", [](const auto& shot) {
     return tintedPixelsIn(shot, Rect::make(150, 556, 75, 20)) > 10;

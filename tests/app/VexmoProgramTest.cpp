@@ -84,8 +84,7 @@ TEST(VexmoProgram, ASecondLaunchOnOneHomeWithNoWindowToShowSaysSoAndLeavesTheFir
   // window.
   for (const bool sessionBus : {false, true}) {
     SCOPED_TRACE(sessionBus ? "with a session bus" : "without a session bus");
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    setenv("XDG_RUNTIME_DIR", std::filesystem::temp_directory_path().c_str(), 1);
+    testsupport::withoutSessionBus();
     const auto bus = sessionBus ? std::make_unique<testsupport::PrivateSessionBus>() : nullptr;
     testsupport::RunningProgram first(VEXMO_PROGRAM, {"--headless"});
     ASSERT_TRUE(first.readUntil("\"Settings\"", 20)) << first.output();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
+
 #include "tests/support/MainLoop.h"
 
 namespace testsupport {
@@ -104,6 +106,11 @@ VariantHandle PrivateSessionBus::callWithReply(const std::string& name, const st
                                                 nullptr, &error);
   g_clear_error(&error);
   return VariantHandle(reply);
+}
+
+void withoutSessionBus() {
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  setenv("XDG_RUNTIME_DIR", std::filesystem::temp_directory_path().c_str(), 1);
 }
 
 }  // namespace testsupport

@@ -54,4 +54,8 @@ class PrivateSessionBus {
   GDBusConnection* client_ = nullptr;
 };
 
+// Leaves this process, and the programs it starts from now on, without a session bus: none
+// named, and none in the runtime folder.
+void withoutSessionBus();
+
 }  // namespace testsupport

@@ -3,9 +3,7 @@
 // screen saver of the test's own says on a session bus that it locks the screen.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <variant>
@@ -150,8 +148,7 @@ TEST_F(ScreenLockTest, TheLockedScreenIsTheBackgroundUntilItIsUnlocked) {
 class NoSessionBusLifecycleTest : public WindowLifecycleTest {
  protected:
   NoSessionBusLifecycleTest() {
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    setenv("XDG_RUNTIME_DIR", std::filesystem::temp_directory_path().c_str(), 1);
+    testsupport::withoutSessionBus();
     platform::clock::useVirtualTime(platform::Date(0));
   }
 
