@@ -172,8 +172,10 @@ constexpr Rect secondRowState = Rect::make(276, 234, 90, 12);
 constexpr Rect thirdRowName = Rect::make(64, 272, 120, 18);
 
 TEST_F(LifecycleWindow, DownloadsMoveToTheBackgroundAndBackTheConfigurationIsAskedAgainAndAFinishedOneIsAnnounced) {
-  // No session bus: the announcement is the window's banner.
-  testsupport::withoutSessionBus();
+  // The desktop's notification service announces; the window's banner for a notice that came
+  // while it was minimised is the in-process tests'.
+  testsupport::PrivateSessionBus bus;
+  ASSERT_TRUE(bus.serveNotifications());
   LoopbackServer server(300);
   // Slow enough to run through the whole test, however slow the machine; the one to finish
   // trickles until the test lets it go (bytes keep coming, so that it never times out).
@@ -228,20 +230,18 @@ TEST_F(LifecycleWindow, DownloadsMoveToTheBackgroundAndBackTheConfigurationIsAsk
   const std::string finished = platform::path::appendingPathComponent(KLHelper::downloadsDirectory(), "finishing.bin");
   ASSERT_TRUE(runMainLoopUntil([&] { return std::filesystem::exists(finished); }, 20)) << "one finishes meanwhile";
   EXPECT_TRUE(LoopbackServer::fileHoldsGeneratedBody(finished, smallSize));
+  ASSERT_TRUE(bus.waitForNotices(1));
+  EXPECT_EQ(bus.notices(), std::vector<std::string>{"Vexmo: Download Complete: finishing"});
   EXPECT_EQ(requestsFor(server, configuration).size(), 1U) << "not while in the background";
 
   xdotool({"windowactivate", windowId});
 
-  // First, while the banner shows its few seconds.
-  EXPECT_TRUE(screenShows("downloads-4-returned", [](const auto& shot) {
-    return testsupport::shows(pixelAt(shot, Point{350, 20}), platform::Color{0.17, 0.17, 0.17, 1}, 12);
-  })) << "the finished one's banner";
   ASSERT_TRUE(runMainLoopUntil([&] { return continuedFrom("/running.bin", 3).has_value(); }, 20))
       << "the running one comes back to the foreground session";
   EXPECT_GE(*continuedFrom("/running.bin", 3), backgroundOffset);
   EXPECT_TRUE(runMainLoopUntil([&] { return requestsFor(server, configuration).size() == 2; }, 20))
       << "the configuration is due again on the return";
-  EXPECT_TRUE(screenShows("downloads-5-list-again", [](const auto& shot) {
+  EXPECT_TRUE(screenShows("downloads-4-returned", [](const auto& shot) {
     return tintedPixelsIn(shot, firstRowLongState) > 10 && tintedPixelsIn(shot, secondRowLongState) == 0;
   })) << "the running row and the paused one";
   EXPECT_EQ(requestsFor(server, "/paused.bin").size(), 1U) << "the paused one stayed paused";
