@@ -1,6 +1,7 @@
 // The entry point: picks the device, shows the app in a desktop window when there is a
 // display (else runs headless and prints the window's views), and hands the process to the
-// application loop with AppDelegate.
+// application loop with AppDelegate. One process runs on an app home: a later launch on it
+// asks the running one to show its window and leaves.
 //
 //   vexmo [--device phone|tablet] [--headless]
 #include <cstdio>
@@ -11,7 +12,9 @@
 
 #include "app/AppDelegate.h"
 #include "platform/display/DesktopWindow.h"
+#include "platform/display/SingleInstance.h"
 #include "platform/runtime/DispatchQueue.h"
+#include "platform/storage/AppHome.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Window.h"
@@ -67,6 +70,18 @@ void showKeyWindow(bool onDisplay) {
   std::fflush(stdout);
 }
 
+// A launch on a home that another process runs on: that one's window comes to the front where
+// it can (exit status 0), else this one says why it leaves (1). Either way in one line.
+int leaveToTheRunningLaunch() {
+  const std::string home = platform::apphome::homeDirectory();
+  if (platform::askRunningLaunchToShowItsWindow()) {
+    std::fprintf(stderr, "vexmo: already running for %s; its window is brought to the front\n", home.c_str());
+    return 0;
+  }
+  std::fprintf(stderr, "vexmo: already running for %s\n", home.c_str());
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,8 +90,13 @@ int main(int argc, char** argv) {
     std::fputs("usage: vexmo [--device phone|tablet] [--headless]\n", stderr);
     return 2;
   }
+  // Before anything reads the home's files: two processes would each write their own settings
+  // over the other's.
+  if (!platform::apphome::lockForThisProcess()) return leaveToTheRunningLaunch();
   return platform::applicationMain(argc, argv, [&options = *options] {
-    // Here, not sooner: GTK starts threads, which must inherit the signal mask set by now.
+    // Here, not sooner: GTK and the bus start threads, which must inherit the signal mask set by
+    // now.
+    platform::answerLaterLaunches();
     std::string failure;
     const bool onDisplay = !options.headless && platform::connectToDisplay(failure);
     if (!options.headless && !onDisplay) {

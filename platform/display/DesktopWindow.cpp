@@ -3,8 +3,8 @@
 #include <gtk/gtk.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/base/Log.h"
@@ -13,6 +13,8 @@
 #include "platform/display/GObjectPtr.h"
 #include "platform/display/NativeViewDrag.h"
 #include "platform/display/NativeViewPlace.h"
+#include "platform/display/SessionBus.h"
+#include "platform/display/WindowLifecycle.h"
 #include "platform/display/X11Connection.h"
 #include "platform/media/RemoteControl.h"
 #include "platform/runtime/DispatchQueue.h"
@@ -54,15 +56,6 @@ std::string bundleName() {
     if (const auto* name = found->second.asString()) return *name;
   }
   return "Vexmo";
-}
-
-// A session bus is there when its address is given, or its socket is in the runtime folder;
-// otherwise GLib would try to start one.
-bool sessionBusIsThere() {
-  if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return true;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::error_code ignored;
-  return runtime && std::filesystem::exists(std::filesystem::path(runtime) / "bus", ignored);
 }
 
 std::optional<Key> editingKey(guint keyval) {
@@ -160,6 +153,10 @@ struct DesktopWindow::Host {
   GObjectPtr<GDBusConnection> sessionBus;
   std::optional<Banner> banner;
   unsigned bannerCount = 0;
+  // A banner due while the app was in the background, shown when it returns.
+  std::optional<std::string> bannerOnReturn;
+  Subscription foregroundReturns;
+  std::unique_ptr<display_detail::WindowLifecycle> lifecycle;
 
   void refresh();
   void placeNativeViews();
@@ -321,6 +318,11 @@ void DesktopWindow::Host::present(const LocalNotification& notification) {
 }
 
 void DesktopWindow::Host::showBanner(const std::string& body) {
+  // Nobody would see it in a minimised window, nor read it in its few seconds.
+  if (Application::sharedApplication().applicationState() == ApplicationState::Background) {
+    bannerOnReturn = body;
+    return;
+  }
   banner = Banner{bundleName(), body};
   const unsigned shown = ++bannerCount;
   DispatchQueue::main().after(bannerDuration, [weakOwner = owner, shown] {
@@ -485,6 +487,10 @@ std::shared_ptr<DesktopWindow> DesktopWindow::open(std::shared_ptr<Window> windo
   Application::sharedApplication().setLocalNotificationPresenter([weakOwner](const LocalNotification& notification) {
     if (const auto owner = weakOwner.lock()) owner->host_->present(notification);
   });
+  host.foregroundReturns = NotificationCenter::defaultCenter().addObserver(
+      Application::willEnterForegroundNotification, nullptr, [&host](const Notification&) {
+        if (auto body = std::exchange(host.bannerOnReturn, std::nullopt)) host.showBanner(*body);
+      });
   host.readDesktopClipboard();
   host.refresh();
   gtk_window_present(GTK_WINDOW(host.toplevel));
@@ -544,19 +550,22 @@ DesktopWindow::DesktopWindow(PassKey, std::shared_ptr<Window> window) : host_(st
 
   host.clipboard = gdk_display_get_clipboard(gdk_display_get_default());
   host.clipboardChanged = g_signal_connect(host.clipboard, "changed", G_CALLBACK(onClipboardChanged), &host);
-  if (sessionBusIsThere()) {
+  if (display_detail::sessionBusIsThere()) {
     GError* error = nullptr;
     host.sessionBus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
     if (!host.sessionBus) log("no session bus (%s): notifications show as banners", error->message);
     g_clear_error(&error);
   }
+  host.lifecycle = std::make_unique<display_detail::WindowLifecycle>(GTK_WINDOW(host.toplevel), host.sessionBus.get());
 }
 
 DesktopWindow::~DesktopWindow() {
   requireMainThread();
   Host& host = *host_;
+  host.lifecycle.reset();
   host.beforeWaiting.cancel();
   host.pasteboardChanges.cancel();
+  host.foregroundReturns.cancel();
   Application::sharedApplication().setLocalNotificationPresenter(nullptr);
   g_signal_handler_disconnect(host.clipboard, host.clipboardChanged);
   g_signal_handlers_disconnect_by_data(host.inputMethod.get(), &host);
@@ -569,6 +578,11 @@ DesktopWindow::~DesktopWindow() {
 }
 
 const Canvas& DesktopWindow::shownCanvas() const { return host_->shown; }
+
+void DesktopWindow::present() {
+  requireMainThread();
+  gtk_window_present(GTK_WINDOW(host_->toplevel));
+}
 
 std::shared_ptr<DesktopWindow> DesktopWindow::showing(const Window& window) {
   requireMainThread();

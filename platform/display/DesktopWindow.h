@@ -24,9 +24,10 @@ class Window;
 // first button held is a finger on the screen), the wheel and the keyboard to the window as
 // touches, scrolling and keys (the media keys to the remote control), keeps the general
 // pasteboard's text and the desktop's clipboard alike, and shows delivered notifications as
-// desktop notifications where a session bus offers them, else as a banner across its top. A
-// new size goes to the screen and the window, as a rotation would; closing it terminates
-// the application. From its opening, the main run loop runs GLib's main context. Main
+// desktop notifications where a session bus offers them, else as a banner across its top (one
+// due while the application is in the background shows when it returns). The application's
+// state follows the window (minimised, focused) and the screen lock. A new size goes to the
+// screen and the window, as a rotation would; closing it terminates the application. From its opening, the main run loop runs GLib's main context. Main
 // thread only; it shows until it is destroyed.
 class DesktopWindow : public std::enable_shared_from_this<DesktopWindow> {
  public:
@@ -39,6 +40,10 @@ class DesktopWindow : public std::enable_shared_from_this<DesktopWindow> {
 
   // What it shows, or will show at its next frame.
   [[nodiscard]] const Canvas& shownCanvas() const;
+
+  // Brings the window to the front where the desktop allows it: restored when minimised,
+  // raised and given the keyboard focus.
+  void present();
 
   // Posted on the main thread, with the desktop window as object, once it opened.
   static constexpr const char* didOpenNotification = "DesktopWindowDidOpenNotification";

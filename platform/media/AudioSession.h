@@ -10,8 +10,11 @@ namespace platform {
 
 // The process's audio session: the category it asks the system for and whether it is
 // active, and the interruptions that other sound (a call, an alarm) causes. The desktop has
-// no such arbitration, so the category and the activation are only recorded, and nothing
-// here interrupts by itself: postInterruption() stands for the system. Main thread only.
+// no arbitration of categories, so the category and the activation are only recorded. An
+// interruption is the sound server holding our audio back for another stream: its request to
+// pause a player's output begins one, and its request to play again ends it with
+// interruptionOptionShouldResume (SoundServerRequests.h); postInterruption() posts each.
+// Main thread only.
 class AudioSession {
  public:
   static constexpr const char* categorySoloAmbient = "AudioSessionCategorySoloAmbient";  // the default

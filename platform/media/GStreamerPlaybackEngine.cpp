@@ -7,6 +7,10 @@
 // tagged with the epoch it belongs to: the main thread posts an epoch marker to the bus
 // before every load and seek, so messages of an item since replaced, or an end that a seek
 // has overtaken, are told apart from the current ones and dropped.
+//
+// The sound server's requests to the audio sink (a request to pause when it holds our stream
+// back for another, to play when it lets it go) are the audio session's interruptions, for
+// whatever item plays.
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -24,6 +28,7 @@
 #include "platform/media/PlaybackEngine.h"
 #include "platform/media/PlaybackEngines.h"
 #include "platform/media/PlayerItem.h"
+#include "platform/media/SoundServerRequests.h"
 #include "platform/runtime/DispatchQueue.h"
 
 namespace platform {
@@ -191,12 +196,16 @@ GstFlowReturn storeFrame(GstAppSink* sink, gpointer data) {
 
 class GStreamerPlaybackEngine final : public media_detail::PlaybackEngine {
  public:
-  GStreamerPlaybackEngine(media_detail::PlaybackEngineClient& client, ElementHandle pipeline)
-      : client_(client), pipeline_(std::move(pipeline)), bus_(gst_element_get_bus(pipeline_.get())) {
+  GStreamerPlaybackEngine(media_detail::PlaybackEngineClient& client, ElementHandle pipeline, ElementHandle audioSink)
+      : client_(client),
+        pipeline_(std::move(pipeline)),
+        audioSink_(std::move(audioSink)),
+        bus_(gst_element_get_bus(pipeline_.get())) {
     busThread_ = std::thread([this] { readBus(); });
   }
 
   ~GStreamerPlaybackEngine() override {
+    media_detail::outputWentAway(this);
     // Silent at once; then the bus thread is told to stop behind whatever it still reads. A
     // pipeline set to NULL sets its bus flushing, which would drop that message.
     gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
@@ -295,7 +304,7 @@ class GStreamerPlaybackEngine final : public media_detail::PlaybackEngine {
   void readBus() {
     std::uint64_t epoch = 0;
     const auto wanted = static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_EOS | GST_MESSAGE_ERROR |
-                                                    GST_MESSAGE_APPLICATION);
+                                                    GST_MESSAGE_APPLICATION | GST_MESSAGE_REQUEST_STATE);
     while (true) {
       const MessageHandle message(gst_bus_timed_pop_filtered(bus_.get(), GST_CLOCK_TIME_NONE, wanted));
       if (!message) continue;
@@ -316,10 +325,26 @@ class GStreamerPlaybackEngine final : public media_detail::PlaybackEngine {
         case GST_MESSAGE_ERROR:
           deliver(epoch, Event::Failure, errorOfMessage(message.get()));
           break;
+        case GST_MESSAGE_REQUEST_STATE:
+          passOnSoundServerRequest(message.get());
+          break;
         default:
           break;
       }
     }
+  }
+
+  // A request of the audio sink (or an element inside it) to pause or to play.
+  void passOnSoundServerRequest(GstMessage* message) {
+    if (!gst_object_has_as_ancestor(GST_MESSAGE_SRC(message), GST_OBJECT(audioSink_.get()))) return;
+    GstState state = GST_STATE_VOID_PENDING;
+    gst_message_parse_request_state(message, &state);
+    if (state != GST_STATE_PAUSED && state != GST_STATE_PLAYING) return;
+    const auto request =
+        state == GST_STATE_PAUSED ? media_detail::SoundServerRequest::Pause : media_detail::SoundServerRequest::Play;
+    DispatchQueue::main().async([alive = std::weak_ptr(alive_), this, request] {
+      if (alive.lock()) media_detail::soundServerRequested(this, request);
+    });
   }
 
   void deliver(std::uint64_t epoch, Event event, std::optional<Error> error = std::nullopt) {
@@ -360,6 +385,7 @@ class GStreamerPlaybackEngine final : public media_detail::PlaybackEngine {
 
   media_detail::PlaybackEngineClient& client_;
   const ElementHandle pipeline_;
+  const ElementHandle audioSink_;  // inside the pipeline
   const BusHandle bus_;
   mutable FrameSlot frameSlot_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -402,7 +428,7 @@ std::unique_ptr<PlaybackEngine> makeGStreamerEngine(PlaybackEngineClient& client
   g_object_set(pipeline.get(), "audio-filter", tempo.get(), "audio-sink", audioSink.get(), "video-sink",
                videoSink.get(), nullptr);
 
-  auto engine = std::make_unique<GStreamerPlaybackEngine>(client, std::move(pipeline));
+  auto engine = std::make_unique<GStreamerPlaybackEngine>(client, std::move(pipeline), std::move(audioSink));
   GstAppSinkCallbacks callbacks{};
   callbacks.new_sample = storeFrame;
   gst_app_sink_set_callbacks(GST_APP_SINK(videoSink.get()), &callbacks, &engine->frameSlot(), nullptr);

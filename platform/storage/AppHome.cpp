@@ -1,7 +1,9 @@
 #include "platform/storage/AppHome.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,5 +71,21 @@ std::string documentsDirectory() { return homeSubdirectory("Documents"); }
 std::string libraryDirectory() { return homeSubdirectory("Library"); }
 std::string preferencesDirectory() { return homeSubdirectory("Library/Preferences"); }
 std::string temporaryDirectory() { return homeSubdirectory("tmp"); }
+
+bool lockForThisProcess() {
+  const std::string path = path::appendingPathComponent(homeDirectory(), ".lock");
+  // Left open for the rest of the process: closing it would let the lock go.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    log("Could not open %s to lock the app home: %s", path.c_str(), std::strerror(errno));
+    return true;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  const int failure = errno;
+  ::close(fd);
+  if (failure == EWOULDBLOCK) return false;
+  log("Could not lock %s: %s", path.c_str(), std::strerror(failure));
+  return true;
+}
 
 }  // namespace platform::apphome

@@ -13,4 +13,10 @@ namespace platform::apphome {
 [[nodiscard]] std::string preferencesDirectory();  // <home>/Library/Preferences
 [[nodiscard]] std::string temporaryDirectory();    // <home>/tmp
 
+// Takes the home for this process: an exclusive lock on <home>/.lock (flock), held until
+// the process ends and not passed to the programs it starts. False only while another
+// process holds it; a lock file that cannot be opened is logged and counts as taken. Once per
+// process: a second call would find the home held by the first.
+[[nodiscard]] bool lockForThisProcess();
+
 }  // namespace platform::apphome

@@ -31,31 +31,31 @@ Application& Application::sharedApplication() {
 void Application::launch(std::shared_ptr<ApplicationDelegate> delegate) {
   requireMainThread();
   delegate_ = std::move(delegate);
+  launched_ = true;
   transitionTo(ApplicationState::Inactive);
   if (delegate_) (void)delegate_->didFinishLaunchingWithOptions(*this, {});
   NotificationCenter::defaultCenter().post(didFinishLaunchingNotification, this);
   performStep(ApplicationState::Active, &ApplicationDelegate::applicationDidBecomeActive, didBecomeActiveNotification);
 }
 
-void Application::moveToBackground() {
+void Application::moveTo(ApplicationState state) {
   requireMainThread();
-  if (state_ == ApplicationState::Background) return;
-  if (state_ == ApplicationState::Active) {
-    performStep(ApplicationState::Inactive, &ApplicationDelegate::applicationWillResignActive,
-                willResignActiveNotification);
+  while (state_ != state) {
+    // Active and Background are each one step from Inactive, the only state between them.
+    if (state_ == ApplicationState::Active) {
+      performStep(ApplicationState::Inactive, &ApplicationDelegate::applicationWillResignActive,
+                  willResignActiveNotification);
+    } else if (state_ == ApplicationState::Background) {
+      performStep(ApplicationState::Inactive, &ApplicationDelegate::applicationWillEnterForeground,
+                  willEnterForegroundNotification);
+    } else if (state == ApplicationState::Active) {
+      performStep(ApplicationState::Active, &ApplicationDelegate::applicationDidBecomeActive,
+                  didBecomeActiveNotification);
+    } else {
+      performStep(ApplicationState::Background, &ApplicationDelegate::applicationDidEnterBackground,
+                  didEnterBackgroundNotification);
+    }
   }
-  performStep(ApplicationState::Background, &ApplicationDelegate::applicationDidEnterBackground,
-              didEnterBackgroundNotification);
-}
-
-void Application::moveToForeground() {
-  requireMainThread();
-  if (state_ == ApplicationState::Active) return;
-  if (state_ == ApplicationState::Background) {
-    performStep(ApplicationState::Inactive, &ApplicationDelegate::applicationWillEnterForeground,
-                willEnterForegroundNotification);
-  }
-  performStep(ApplicationState::Active, &ApplicationDelegate::applicationDidBecomeActive, didBecomeActiveNotification);
 }
 
 void Application::terminate() {

@@ -52,17 +52,21 @@ class Application {
   [[nodiscard]] std::shared_ptr<ApplicationDelegate> delegate() const { return delegate_; }
   // Inactive until launched.
   [[nodiscard]] ApplicationState applicationState() const { return state_; }
+  [[nodiscard]] bool hasLaunched() const { return launched_; }
   [[nodiscard]] std::shared_ptr<Window> keyWindow() const { return keyWindow_.lock(); }
 
   // Launches with `delegate`, synchronously: state Inactive, didFinishLaunchingWithOptions
   // with no options, the did-finish-launching notification; then the become-active step.
   void launch(std::shared_ptr<ApplicationDelegate> delegate);
-  // Inactive (will resign active) if active, then Background (did enter background).
-  // Nothing when already in the background.
-  void moveToBackground();
-  // Inactive (will enter foreground) if in the background, then Active (did become active).
-  // Nothing when already active.
-  void moveToForeground();
+  // Reaches `state` through the steps between: Active to Inactive is "will resign active",
+  // Inactive to Background "did enter background", Background to Inactive "will enter
+  // foreground", Inactive to Active "did become active"; Active and Background are two steps
+  // apart, through Inactive. Nothing when already there.
+  void moveTo(ApplicationState state);
+  // moveTo(Background).
+  void moveToBackground() { moveTo(ApplicationState::Background); }
+  // moveTo(Active).
+  void moveToForeground() { moveTo(ApplicationState::Active); }
   // applicationWillTerminate and its notification, then stops the main run loop. Once only.
   void terminate();
 
@@ -115,6 +119,7 @@ class Application {
   ApplicationState state_ = ApplicationState::Inactive;
   std::vector<std::shared_ptr<Window>> windows_;
   std::weak_ptr<Window> keyWindow_;
+  bool launched_ = false;
   bool terminated_ = false;
   std::vector<ScheduledNotification> scheduledNotifications_;
   std::vector<LocalNotification> deliveredNotifications_;

@@ -10,6 +10,7 @@
 #include "platform/media/PlaybackEngines.h"
 #include "tests/media/MusicQueueFixture.h"
 #include "tests/support/SessionBus.h"
+#include "tests/support/SoundServerSink.h"
 #include "tests/support/fixtures/MediaFixtures.h"
 
 namespace {
@@ -96,6 +97,25 @@ TEST_F(KLAudioPlayerControllerGStreamerTest, OddlyNamedTracksPlayOnToTheNextWith
   ASSERT_TRUE(runMainLoopUntil([&] { return timeIsDuration.size() == 2; }, 10));
   EXPECT_EQ(timeIsDuration, (std::vector<bool>{true, true}));
   EXPECT_FALSE(manager().isPlaying());
+}
+
+TEST_F(KLAudioPlayerControllerGStreamerTest, TheSoundServerHoldingTheStreamBackPausesAndLettingItGoResumes) {
+  ASSERT_TRUE(testsupport::installSoundServerSink());
+  platform::playback::useEngine(platform::playback::Engine::GStreamer);
+  platform::playback::setAudioOutput(platform::playback::AudioOutput::Desktop);
+  player().setUpMediaServices();
+  startPlaying({trackOf(MediaFixture::LongTaggedMP3, "long.mp3")}, 0);
+  const auto timeNow = [] { return player().player()->currentTime().seconds(); };
+  ASSERT_TRUE(runMainLoopUntil([&] { return timeNow() > 0.2; }, 20));
+
+  testsupport::soundServerHoldsStreamsBack();
+  ASSERT_TRUE(runMainLoopUntil([] { return player().interrupted(); }));
+  EXPECT_FALSE(manager().isPlaying());
+  const double pausedAt = timeNow();
+
+  testsupport::soundServerLetsStreamsGo();
+  ASSERT_TRUE(runMainLoopUntil([] { return !player().interrupted() && manager().isPlaying(); }));
+  EXPECT_TRUE(runMainLoopUntil([&] { return timeNow() > pausedAt + 0.3; }, 10)) << "playing on from where it stopped";
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
+
 #include "tests/support/MainLoop.h"
 
 namespace testsupport {
@@ -29,6 +31,7 @@ PrivateSessionBus::PrivateSessionBus()
 }
 
 PrivateSessionBus::~PrivateSessionBus() {
+  if (notificationInterface_) g_dbus_node_info_unref(notificationInterface_);
   if (client_) {
     g_dbus_connection_close_sync(client_, nullptr, nullptr);
     g_object_unref(client_);
@@ -64,6 +67,66 @@ bool PrivateSessionBus::waitForStringProperty(const std::string& name, const std
       timeout);
 }
 
+bool PrivateSessionBus::ownName(const std::string& name) {
+  // 4: DBUS_REQUEST_NAME_FLAG_DO_NOT_QUEUE; answered 1 when it became the primary owner.
+  const auto reply = callWithReply("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                   "RequestName", g_variant_new("(su)", name.c_str(), 4u));
+  guint32 result = 0;
+  if (reply) g_variant_get(reply.get(), "(u)", &result);
+  return result == 1;
+}
+
+bool PrivateSessionBus::emitSignal(const std::string& path, const std::string& interface, const std::string& signal,
+                                   GVariant* arguments) {
+  if (!client_) {
+    g_variant_unref(g_variant_ref_sink(arguments));
+    return false;
+  }
+  return g_dbus_connection_emit_signal(client_, nullptr, path.c_str(), interface.c_str(), signal.c_str(), arguments,
+                                       nullptr) == TRUE &&
+         g_dbus_connection_flush_sync(client_, nullptr, nullptr) == TRUE;
+}
+
+bool PrivateSessionBus::serveNotifications() {
+  if (!client_) return false;
+  GError* error = nullptr;
+  notificationInterface_ = g_dbus_node_info_new_for_xml(
+      "<node><interface name='org.freedesktop.Notifications'><method name='Notify'>"
+      "<arg type='s' direction='in'/><arg type='u' direction='in'/><arg type='s' direction='in'/>"
+      "<arg type='s' direction='in'/><arg type='s' direction='in'/><arg type='as' direction='in'/>"
+      "<arg type='a{sv}' direction='in'/><arg type='i' direction='in'/><arg type='u' direction='out'/>"
+      "</method></interface></node>",
+      &error);
+  g_clear_error(&error);
+  if (!notificationInterface_) return false;
+  static const GDBusInterfaceVTable vtable{
+      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+         GDBusMethodInvocation* invocation, gpointer data) {
+        const gchar* summary = nullptr;
+        const gchar* body = nullptr;
+        g_variant_get_child(parameters, 3, "&s", &summary);
+        g_variant_get_child(parameters, 4, "&s", &body);
+        static_cast<std::vector<std::string>*>(data)->push_back(std::string(summary) + ": " + body);
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", 1u));
+      },
+      nullptr, nullptr, {}};
+  const guint registration =
+      g_dbus_connection_register_object(client_, "/org/freedesktop/Notifications",
+                                        notificationInterface_->interfaces[0], &vtable, &notices_, nullptr, &error);
+  g_clear_error(&error);
+  return registration != 0 && ownName("org.freedesktop.Notifications");
+}
+
+bool PrivateSessionBus::waitForNotices(std::size_t count, platform::TimeInterval timeout) {
+  return runMainLoopUntil(
+      [&] {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        return notices_.size() >= count;
+      },
+      timeout);
+}
+
 VariantHandle PrivateSessionBus::property(const std::string& name, const std::string& path,
                                           const std::string& interface, const std::string& property) {
   const auto reply = callWithReply(name, path, "org.freedesktop.DBus.Properties", "Get",
@@ -84,6 +147,11 @@ VariantHandle PrivateSessionBus::callWithReply(const std::string& name, const st
                                                 nullptr, &error);
   g_clear_error(&error);
   return VariantHandle(reply);
+}
+
+void withoutSessionBus() {
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  setenv("XDG_RUNTIME_DIR", std::filesystem::temp_directory_path().c_str(), 1);
 }
 
 }  // namespace testsupport

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/base/Date.h"
 #include "tests/support/ChildProcess.h"
@@ -36,6 +37,18 @@ class PrivateSessionBus {
   [[nodiscard]] bool waitForStringProperty(const std::string& name, const std::string& path,
                                            const std::string& interface, const std::string& property,
                                            const std::string& expected, platform::TimeInterval timeout = 5);
+  // Takes `name` on the bus for the test's client, as the service of that name would.
+  [[nodiscard]] bool ownName(const std::string& name);
+  // Sends a signal from the test's client to whoever listens; `arguments` is consumed.
+  [[nodiscard]] bool emitSignal(const std::string& path, const std::string& interface, const std::string& signal,
+                                GVariant* arguments);
+  // Serves org.freedesktop.Notifications as a desktop's notification service, keeping each
+  // notice it is asked to show as "summary: body". It answers while GLib's default main
+  // context runs on the test's thread, which waitForNotices() does.
+  [[nodiscard]] bool serveNotifications();
+  // Runs the main loop and GLib's default main context until `count` notices came.
+  [[nodiscard]] bool waitForNotices(std::size_t count, platform::TimeInterval timeout = 20);
+  [[nodiscard]] const std::vector<std::string>& notices() const { return notices_; }
   // The property's value; null when it cannot be read.
   [[nodiscard]] VariantHandle property(const std::string& name, const std::string& path,
                                        const std::string& interface, const std::string& property);
@@ -47,6 +60,12 @@ class PrivateSessionBus {
 
   RunningProgram daemon_;
   GDBusConnection* client_ = nullptr;
+  GDBusNodeInfo* notificationInterface_ = nullptr;
+  std::vector<std::string> notices_;
 };
+
+// Leaves this process, and the programs it starts from now on, without a session bus: none
+// named, and none in the runtime folder.
+void withoutSessionBus();
 
 }  // namespace testsupport

@@ -82,7 +82,11 @@ class ApplicationTest : public testing::Test {
 };
 
 TEST_F(ApplicationTest, LaunchTellsTheDelegateBeforeEachNotificationAndEndsActive) {
+  EXPECT_FALSE(application.hasLaunched());
+
   application.launch(delegate);
+
+  EXPECT_TRUE(application.hasLaunched());
 
   EXPECT_EQ(take(), (Entries{"didFinishLaunching Inactive", "ApplicationDidFinishLaunchingNotification",
                              "didBecomeActive Active", "ApplicationDidBecomeActiveNotification"}));
@@ -103,6 +107,41 @@ TEST_F(ApplicationTest, BackgroundAndForegroundPassThroughInactiveOnce) {
   application.moveToForeground();
   EXPECT_EQ(take(), (Entries{"willEnterForeground Inactive", "ApplicationWillEnterForegroundNotification",
                              "didBecomeActive Active", "ApplicationDidBecomeActiveNotification"}));
+}
+
+TEST_F(ApplicationTest, EachStateIsReachedFromEachThroughTheStepsBetween) {
+  const Entries resign{"willResignActive Inactive", "ApplicationWillResignActiveNotification"};
+  const Entries enterBackground{"didEnterBackground Background", "ApplicationDidEnterBackgroundNotification"};
+  const Entries enterForeground{"willEnterForeground Inactive", "ApplicationWillEnterForegroundNotification"};
+  const Entries becomeActive{"didBecomeActive Active", "ApplicationDidBecomeActiveNotification"};
+  const auto joined = [](Entries first, const Entries& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+  };
+  struct Case {
+    ApplicationState from;
+    ApplicationState to;
+    Entries steps;
+  };
+  const std::vector<Case> cases{
+      {ApplicationState::Active, ApplicationState::Inactive, resign},
+      {ApplicationState::Active, ApplicationState::Background, joined(resign, enterBackground)},
+      {ApplicationState::Inactive, ApplicationState::Active, becomeActive},
+      {ApplicationState::Inactive, ApplicationState::Background, enterBackground},
+      {ApplicationState::Background, ApplicationState::Inactive, enterForeground},
+      {ApplicationState::Background, ApplicationState::Active, joined(enterForeground, becomeActive)},
+      {ApplicationState::Inactive, ApplicationState::Inactive, {}},
+  };
+  application.launch(delegate);
+  for (const auto& [from, to, steps] : cases) {
+    application.moveTo(from);
+    (void)take();
+
+    application.moveTo(to);
+
+    EXPECT_EQ(take(), steps) << nameOf(from) << " to " << nameOf(to);
+    EXPECT_EQ(application.applicationState(), to);
+  }
 }
 
 TEST_F(ApplicationTest, TerminateTellsOnceAndStopsTheMainRunLoop) {
