@@ -313,6 +313,12 @@ TEST_F(URLSessionDownloadTaskTest, NoResumeDataWithoutSomethingToResumeFrom) {
        {.headers = {{"Accept-Ranges", "none"}}, .generatedBodySize = size, .etag = ETag::Strong, .stallAfter = 1000},
        true},
       {"error status", {.status = 503, .generatedBodySize = size, .etag = ETag::Strong, .stallAfter = 1000}, true},
+      {"Last-Modified within the second of Date",
+       {.headers = {{"Date", LoopbackServer::lastModifiedDate(0)}},
+        .generatedBodySize = size,
+        .lastModified = true,
+        .stallAfter = 1000},
+       true},
       {"no answer yet", {.generatedBodySize = size, .delay = 30, .etag = ETag::Strong}, false},
   };
   for (const Case& testCase : cases) {
@@ -331,6 +337,53 @@ TEST_F(URLSessionDownloadTaskTest, NoResumeDataWithoutSomethingToResumeFrom) {
     EXPECT_FALSE(*handed);
     EXPECT_TRUE(partialFiles().empty()) << "nothing to resume, so nothing kept";
   }
+}
+
+// Its partial file is the download's progress: a task made from resume data keeps it for
+// the next one until it has taken it up, and a cancel that wants no resume data removes it.
+TEST_F(URLSessionDownloadTaskTest, ATaskMadeFromResumeDataHandsItBackUntilItsServerAnswers) {
+  constexpr std::size_t size = 1024 * 1024;
+  constexpr std::uint64_t offset = 300 * 1024;
+  server_.route("/file", {.generatedBodySize = size, .etag = ETag::Strong, .stallAfter = offset});
+  std::optional<Data> resumeData = pauseAt("/file", offset);
+  ASSERT_TRUE(resumeData);
+  const auto handOver = [&](const std::shared_ptr<URLSessionDownloadTask>& task) {
+    std::optional<std::optional<Data>> handed;
+    std::mutex mutex;
+    task->cancelByProducingResumeData([&](std::optional<Data> data) {
+      const std::lock_guard lock(mutex);
+      handed = std::move(data);
+    });
+    waitForEnd(*task);
+    const std::lock_guard lock(mutex);
+    return handed.value_or(std::nullopt);
+  };
+
+  const auto neverStarted = session_->downloadTaskWithResumeData(*resumeData);
+  EXPECT_EQ(handOver(neverStarted), resumeData) << "not started";
+  server_.route("/file", {.generatedBodySize = size, .delay = 30, .etag = ETag::Strong});
+  const std::size_t requestsBefore = server_.receivedRequests().size();
+  const auto unanswered = session_->downloadTaskWithResumeData(*resumeData);
+  unanswered->resume();
+  ASSERT_TRUE(runMainLoopUntil([&] { return server_.receivedRequests().size() > requestsBefore; }));
+  EXPECT_EQ(handOver(unanswered), resumeData) << "its Range not answered yet";
+  EXPECT_EQ(partialFiles().size(), 1U);
+
+  server_.route("/file", {.generatedBodySize = size, .etag = ETag::Strong});
+  const auto resumed = session_->downloadTaskWithResumeData(*resumeData);
+  resumed->resume();
+  waitForEnd(*resumed);
+  EXPECT_FALSE(delegate_->events(*resumed).back().error);
+  EXPECT_EQ(server_.receivedRequests().back().header("Range"), "bytes=" + std::to_string(offset) + "-");
+  EXPECT_TRUE(LoopbackServer::fileHoldsGeneratedBody(RecordingDelegate::keptPath(*resumed), size));
+
+  server_.route("/file", {.generatedBodySize = size, .etag = ETag::Strong, .stallAfter = offset});
+  resumeData = pauseAt("/file", offset);
+  ASSERT_TRUE(resumeData);
+  const auto cancelled = session_->downloadTaskWithResumeData(*resumeData);
+  cancelled->cancel();
+  waitForEnd(*cancelled);
+  EXPECT_TRUE(partialFiles().empty()) << "cancelled without resume data, it takes the partial file with it";
 }
 
 TEST_F(URLSessionDownloadTaskTest, ResumeDataForAnEndedTaskIsNone) {
@@ -357,6 +410,10 @@ TEST_F(URLSessionDownloadTaskTest, FailuresEndWithTheirCodesAndLeaveNoPartialFil
   server_.route("/stall", {.generatedBodySize = size, .stallAfter = size / 2});
   server_.route("/loop", {.status = 302, .headers = {{"Location", "/loop"}}});
   server_.route("/to-ftp", {.status = 307, .headers = {{"Location", "ftp://127.0.0.1/x"}}});
+  server_.route("/part-unasked", {.status = 206, .headers = {{"Content-Range", "bytes 0-99/1000"}},
+                                  .generatedBodySize = 100});
+  // The server adds its own Content-Length of 10.
+  server_.route("/two-lengths", {.headers = {{"Content-Length", "5"}}, .body = "0123456789"});
   struct Case {
     std::optional<std::string> url;
     URLErrorCode code;
@@ -369,6 +426,8 @@ TEST_F(URLSessionDownloadTaskTest, FailuresEndWithTheirCodesAndLeaveNoPartialFil
       {server_.url("/loop"), URLErrorHTTPTooManyRedirects},
       {"ftp://127.0.0.1/file", URLErrorUnsupportedURL},
       {server_.url("/to-ftp"), URLErrorUnsupportedURL},
+      {server_.url("/part-unasked"), URLErrorBadServerResponse},
+      {server_.url("/two-lengths"), URLErrorBadServerResponse},
       {std::nullopt, URLErrorBadURL},
   };
   for (const Case& testCase : cases) {
