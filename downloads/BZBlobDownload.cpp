@@ -120,12 +120,17 @@ std::shared_ptr<platform::URLSessionDownloadTask> BZBlobDownload::downloadTask()
   return values_.downloadTask;
 }
 
-bool BZBlobDownload::replaceDownloadTask(const platform::URLSessionDownloadTask* current,
-                                         std::shared_ptr<platform::URLSessionDownloadTask> replacement) {
+BZBlobDownload::Intent BZBlobDownload::intent() const {
   const std::lock_guard lock(values_.mutex);
-  if (values_.downloadTask.get() != current) return false;
+  return values_.intent;
+}
+
+BZBlobDownload::Replacement BZBlobDownload::replaceDownloadTask(
+    const platform::URLSessionDownloadTask* current, std::shared_ptr<platform::URLSessionDownloadTask> replacement) {
+  const std::lock_guard lock(values_.mutex);
+  if (values_.downloadTask.get() != current || values_.intent == Intent::Cancelled) return Replacement::Refused;
   values_.downloadTask = std::move(replacement);
-  return true;
+  return values_.intent == Intent::Running ? Replacement::Running : Replacement::Paused;
 }
 
 std::shared_ptr<BZBlobDownloadDelegate> BZBlobDownload::delegate() const {
@@ -176,16 +181,6 @@ std::optional<platform::Error> BZBlobDownload::error() const {
 void BZBlobDownload::setError(platform::Error error) {
   const std::lock_guard lock(values_.mutex);
   values_.error = std::move(error);
-}
-
-bool BZBlobDownload::isPausing() const {
-  const std::lock_guard lock(values_.mutex);
-  return values_.pausing;
-}
-
-void BZBlobDownload::setPausing(bool pausing) {
-  const std::lock_guard lock(values_.mutex);
-  values_.pausing = pausing;
 }
 
 std::optional<std::string> BZBlobDownload::uniqueFileId() const {
@@ -255,8 +250,25 @@ std::optional<platform::URL> BZBlobDownload::destinationURL() const {
       platform::path::appendingPathComponent(withDotComponentsResolved(folder), safeFileName(*name)));
 }
 
+std::shared_ptr<platform::URLSessionDownloadTask> BZBlobDownload::currentTaskSettingIntent(Intent intent) {
+  const std::lock_guard lock(values_.mutex);
+  if (values_.intent != Intent::Cancelled) values_.intent = intent;
+  return values_.downloadTask;
+}
+
+void BZBlobDownload::resume() {
+  // Read in the same step as the intent is set: a task that replaces this one from then on
+  // runs too.
+  if (const auto task = currentTaskSettingIntent(Intent::Running)) task->resume();
+}
+
 void BZBlobDownload::cancel() {
-  if (const auto task = downloadTask()) task->cancel();
+  if (const auto task = currentTaskSettingIntent(Intent::Cancelled)) task->cancel();
+}
+
+void BZBlobDownload::pause(ResumeDataHandler completionHandler) {
+  (void)currentTaskSettingIntent(Intent::Paused);
+  cancelWithResumeData(std::move(completionHandler));
 }
 
 void BZBlobDownload::cancelWithResumeData(ResumeDataHandler completionHandler) {

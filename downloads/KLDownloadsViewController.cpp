@@ -265,9 +265,9 @@ std::shared_ptr<BZBlobDownload> KLDownloadsViewController::downloaderFor(const s
 KLDownloadsViewController::Phase KLDownloadsViewController::phaseOf(const std::string& uniqueKey) const {
   const auto download = downloaderFor(uniqueKey);
   if (!download) return Phase::Ended;
-  // While a pause waits for its resume data the old task is cancelling: still a pause.
-  if (download->isPausing() || download->state() == 1) return Phase::Paused;
-  return download->state() == 0 ? Phase::Running : Phase::Ended;
+  // By what the person asked: while a pause or a move waits for its resume data, no task
+  // runs or waits suspended.
+  return download->intent() == BZBlobDownload::Intent::Paused ? Phase::Paused : Phase::Running;
 }
 
 std::string KLDownloadsViewController::statusText(const std::string& uniqueKey) const {

@@ -288,6 +288,11 @@ TEST_F(BZBlobDownloadManagerTest, MovingToTheBackgroundAndBackResumesOnlyWhatWas
   for (const auto& download : {running, paused}) EXPECT_FALSE(waitForEnd(*download).error);
   EXPECT_TRUE(LoopbackServer::fileHoldsGeneratedBody(folder_ + "/running.bin", size));
   EXPECT_TRUE(LoopbackServer::fileHoldsGeneratedBody(folder_ + "/paused.bin", size));
+  const auto resumedRequest = server_.receivedRequests().back();
+  ASSERT_EQ(resumedRequest.target, "/paused");
+  EXPECT_EQ(resumedRequest.header("Range"), "bytes=" + std::to_string(offset) + "-") << "it kept its progress";
+  EXPECT_EQ(resumedRequest.header("If-Range"), LoopbackServer::strongETag(0));
+  EXPECT_EQ(partialFileCount(), 0U);
 }
 
 TEST_F(BZBlobDownloadManagerTest, APauseDuringAMoveMakesOneNewTask) {
@@ -375,7 +380,7 @@ TEST_F(BZBlobDownloadManagerTest, TheFileReplacesAFileOfItsNameButNeverAFolder) 
   EXPECT_EQ(end.error->domain, platform::files::POSIXErrorDomain);
   EXPECT_EQ(end.error->code, EISDIR);
   EXPECT_FALSE(end.location);
-  EXPECT_EQ(testsupport::describeTree(folder_), (Tree{{"same.txt", "file 0600 new"},
+  EXPECT_EQ(testsupport::describeTree(folder_), (Tree{{"same.txt", "file 0644 new"},
                                                        {"taken.txt", "folder 0755"},
                                                        {"taken.txt/inside.txt", "file 0644 inside"}}));
 }

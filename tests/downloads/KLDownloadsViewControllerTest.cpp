@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <future>
 #include <map>
 
 #include "core/KLSettings.h"
@@ -20,6 +21,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/UUID.h"
 #include "platform/kits/AdBannerView.h"
+#include "platform/net/URLSession.h"
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/storage/AppHome.h"
 #include "platform/storage/FileManager.h"
@@ -128,7 +130,7 @@ TEST_P(DownloadsIdiomTest, LeavesRoomForTheBannerAndShowsIt) {
   EXPECT_EQ(tab.table->contentOffset().y, -banner) << "at rest at its top, the room above the first row shows";
   EXPECT_EQ(KLHelper::sharedInstance().containerView()->superview(), tab.list->navigationController()->view());
   EXPECT_TRUE(KLHelper::sharedInstance().adView()->isAutomaticallyRefreshingContents());
-  tab.tabs->tapTabBarItemAtIndex(0);
+  ASSERT_TRUE(testsupport::tapTab(*tab.tabs, 0));
   EXPECT_FALSE(KLHelper::sharedInstance().adView()->isAutomaticallyRefreshingContents());
 }
 
@@ -143,10 +145,9 @@ TEST(DownloadsListTest, AddedDownloadShowsItsProgressThenLandsInTheFilesTab) {
   const auto form = tab.tapAdd();
   ASSERT_TRUE(form);
   downloadstest::type(*form->urlField(), server.url("/dir/song.mp3"));
-  form->urlField()->pressReturnKey();
+  downloadstest::pressReturn(*form->urlField());
   EXPECT_EQ(form->nameField()->text(), "song.mp3") << "the name comes from the address";
-  form->navigationItem()->rightBarButtonItem()->tap();
-  testsupport::drainMainLoop();
+  ASSERT_TRUE(testsupport::tap(*form->navigationItem()->rightBarButtonItem()));
 
   ASSERT_EQ(tab.rowTitles(), Names{"song"});
   const auto cell = tab.cell(0);
@@ -227,7 +228,7 @@ TEST_P(DownloadsIdiomTest, OnATabletTheSheetPointsAtTheRow) {
   server.route("/a.bin", {.generatedBodySize = kBodySize, .stallAfter = 1024});
   DownloadsTab tab;
   tab.addThroughTheForm(server.url("/a.bin"));
-  ASSERT_TRUE(tab.table->tapRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(testsupport::tapRow(*tab.table, {0, 0}));
   const auto sheet = tab.alert();
   ASSERT_TRUE(sheet);
   EXPECT_EQ(sheet->preferredStyle(), platform::AlertControllerStyle::ActionSheet);
@@ -240,7 +241,7 @@ TEST_P(DownloadsIdiomTest, OnATabletTheSheetPointsAtTheRow) {
     EXPECT_EQ(popover->sourceRect(), tab.cell(0)->frame());
   }
   EXPECT_TRUE(tab.table->indexPathsForSelectedRows().empty()) << "the tapped row is deselected";
-  ASSERT_TRUE(testsupport::tapAlertButton(*sheet, "Cancel"));
+  ASSERT_TRUE(downloadstest::tapAlertButton(*sheet, "Cancel"));
   EXPECT_EQ(tab.status(0), "Downloading...") << "Cancel does nothing";
 }
 
@@ -254,6 +255,7 @@ TEST(DownloadsListTest, DeletingStopsTheTransferAndRemovesOnlyWhatTheDownloadMad
   LoopbackServer server;
   server.route("/movie.mp4", {.generatedBodySize = kBodySize, .stallAfter = 4096});
   server.route("/clip.mp4", {.generatedBodySize = kBodySize, .stallAfter = 4096});
+  server.route("/paused.bin", {.generatedBodySize = kBodySize, .etag = ETag::Strong, .stallAfter = 4096});
   DownloadsTab tab;
   // Files the downloads' names point at, there before they started.
   testsupport::writeTextFile(tab.pathOf("clip.avi"), "an earlier clip.avi");
@@ -270,9 +272,17 @@ TEST(DownloadsListTest, DeletingStopsTheTransferAndRemovesOnlyWhatTheDownloadMad
   EXPECT_EQ(tab.badge(), "2");
   ASSERT_TRUE(runMainLoopUntil([&] { return partialFileCount() == 2; }));
 
-  ASSERT_TRUE(tab.table->swipeToDeleteRowAtIndexPath({0, 1}));
-  ASSERT_TRUE(tab.table->tapDeleteConfirmationButton());
+  tab.swipeToDelete(1);
   EXPECT_EQ(tab.rowTitles(), Names{"clip"});
+  tab.chooseFromSheet(0, "Delete");
+  EXPECT_TRUE(tab.rowTitles().empty());
+
+  // Paused, its partial file waits for a Resume; deleted, nothing waits any more.
+  tab.addThroughTheForm(server.url("/paused.bin"));
+  ASSERT_TRUE(runMainLoopUntil([&] { return !tab.cell(0)->downloadedLabel()->text().empty(); }));
+  tab.chooseFromSheet(0, "Pause");
+  ASSERT_TRUE(runMainLoopUntil([&] { return tab.list->downloaders().begin()->second->state() == 1; }));
+  EXPECT_EQ(partialFileCount(), 1U);
   tab.chooseFromSheet(0, "Delete");
   EXPECT_TRUE(tab.rowTitles().empty());
   EXPECT_EQ(tab.table->backgroundView(), tab.list->tableBackground());
@@ -281,6 +291,61 @@ TEST(DownloadsListTest, DeletingStopsTheTransferAndRemovesOnlyWhatTheDownloadMad
   ASSERT_TRUE(runMainLoopUntil([] { return downloadstest::pendingRecords().empty(); }));
   EXPECT_EQ(partialFileCount(), 0U) << "the partial files go with the transfers";
   EXPECT_EQ(testsupport::describeTree(tab.downloads), before);
+}
+
+// Keeps a serial queue busy from its making until its end, so that what is queued behind it
+// waits: a wide window for what a person does meanwhile.
+class QueueHold {
+ public:
+  explicit QueueHold(platform::DispatchQueue& queue) {
+    queue.async([released = released_.get_future().share()] { released.wait(); });
+  }
+  QueueHold(const QueueHold&) = delete;
+  QueueHold& operator=(const QueueHold&) = delete;
+  ~QueueHold() { release(); }
+  void release() {
+    if (!releasedOnce_) released_.set_value();
+    releasedOnce_ = true;
+  }
+
+ private:
+  std::promise<void> released_;
+  bool releasedOnce_ = false;
+};
+
+TEST(DownloadsListTest, ADeleteOrResumeWhileAPauseWaitsForItsResumeDataHoldsForTheNextTask) {
+  LoopbackServer server;
+  constexpr std::uint64_t offset = 4096;
+  server.route("/deleted.bin", {.generatedBodySize = kBodySize, .etag = ETag::Strong, .stallAfter = offset});
+  server.route("/resumed.bin", {.generatedBodySize = kBodySize, .etag = ETag::Strong, .stallAfter = offset});
+  DownloadsTab tab;
+  tab.addThroughTheForm(server.url("/deleted.bin"));
+  tab.addThroughTheForm(server.url("/resumed.bin"));
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    return tab.cell(0)->downloadedLabel()->text() == "4.00 KB of 256.00 KB" &&
+           tab.cell(1)->downloadedLabel()->text() == "4.00 KB of 256.00 KB";
+  }));
+  server.route("/resumed.bin", {.generatedBodySize = kBodySize, .etag = ETag::Strong});
+
+  QueueHold hold(tab.list->manager()->foregroundSession()->delegateQueue());
+  tab.chooseFromSheet(0, "Pause");
+  tab.chooseFromSheet(1, "Pause");
+  tab.chooseFromSheet(0, "Delete");
+  EXPECT_EQ(tab.sheetChoices(0), (Names{"Cancel", "Delete", "Resume"})) << "the other is still pausing";
+  tab.chooseFromSheet(0, "Resume");
+  hold.release();
+
+  ASSERT_TRUE(runMainLoopUntil([&] { return tab.badge() == std::optional<std::string>("1"); }))
+      << "the deleted download's end is counted, badge " << tab.badge().value_or("none");
+  tab.waitUntilNoneRuns();
+  EXPECT_TRUE(tab.rowTitles().empty()) << "the resumed download completed";
+  EXPECT_EQ(tab.badge(), std::nullopt);
+  EXPECT_TRUE(tab.list->manager()->delegate()->downloads().empty()) << "no task left for the deleted one";
+  EXPECT_TRUE(LoopbackServer::fileHoldsGeneratedBody(tab.pathOf("resumed.bin"), kBodySize));
+  EXPECT_EQ(requestsFor(server, "/resumed.bin").back().header("Range"), "bytes=" + std::to_string(offset) + "-");
+  EXPECT_EQ(requestsFor(server, "/deleted.bin").size(), 1U);
+  EXPECT_FALSE(fs::exists(tab.pathOf("deleted.bin")));
+  EXPECT_EQ(partialFileCount(), 0U);
 }
 
 TEST(DownloadsListTest, ErrorAnswersFailKeepTheEarlierFileAndAPullRetriesThemAlone) {
