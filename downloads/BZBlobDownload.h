@@ -108,14 +108,14 @@ class BZBlobDownload : public std::enable_shared_from_this<BZBlobDownload> {
   // The preferred name, else the name the current task's response suggests; none while
   // neither exists.
   [[nodiscard]] std::optional<std::string> fileName() const;
-  // `name` made one path component that stays where it is put: "/" and NUL become "_";
-  // "", "." and ".." become "download"; at most 255 bytes, keeping the extension and never
-  // cutting a UTF-8 character.
+  // `name` made one path component that stays where it is put, never empty: each byte that
+  // is not part of a valid UTF-8 character becomes U+FFFD, "/" and NUL become "_"; "", "."
+  // and ".." become "download"; at most 255 bytes, cut between characters, keeping the
+  // extension.
   [[nodiscard]] static std::string safeFileName(std::string name);
-  // `fileName` made one safe path component ("/" and NUL become "_"; "", "." and ".."
-  // become "download"; at most 255 bytes, keeping the extension) inside `directory` (its
-  // "." and ".." resolved), so never the folder itself nor anything outside it. None
-  // without a file name.
+  // `fileName` made one safe path component (see safeFileName) inside `directory` (its "."
+  // and ".." resolved), so never the folder itself nor anything outside it. None without a
+  // file name.
   [[nodiscard]] std::optional<platform::URL> destinationURL() const;
 
   // Resumes the current task, and has the tasks that replace it run, until a pause or a

@@ -202,6 +202,16 @@ TEST(DownloadFormTest, HostileNamesLandInsideTheirFolderAsOneName) {
     fs::remove_all(tab.downloads);
     fs::create_directories(tab.downloads);
   }
+
+  // A long name from an address whose path is no UTF-8: replaced, never cut to nothing.
+  std::string invalid = "/";
+  std::string replaced;
+  for (int index = 0; index < 300; ++index) invalid += "%85";
+  for (int index = 0; index < 85; ++index) replaced += "\xEF\xBF\xBD";
+  server.route(invalid, {.body = "body"});
+  tab.addThroughTheForm(server.url(invalid));
+  tab.waitUntilNoneRuns();
+  EXPECT_EQ(testsupport::describeTree(tab.downloads), (Tree{{replaced, "file 0644 body"}}));
 }
 
 }  // namespace
