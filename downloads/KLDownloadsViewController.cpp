@@ -49,14 +49,18 @@ constexpr const char* kHelpText =
     "You can download files from\nany website using the web browser\nor add a URL manually.\n\n"
     "Downloading video, audio \nor other media is not supported.";
 
-// Whether `folder`, with every link on its way resolved, is the downloads folder or lies
-// inside it.
-bool isDownloadsFolderOrInside(const std::string& folder) {
+// The folder `relativeFolder` below the downloads folder, as a path without links: the
+// downloads folder itself may be a link (a person's way to put their downloads on another
+// disk), which is followed; below it, the folder must exist and be reached without a link,
+// "." or "..", so that it cannot lead outside. None when it is not such a folder.
+std::optional<std::string> folderInsideDownloads(const std::string& relativeFolder) {
   std::error_code failure;
   const std::string root = std::filesystem::canonical(KLHelper::downloadsDirectory(), failure).string();
-  if (failure) return false;
-  const std::string resolved = std::filesystem::canonical(folder, failure).string();
-  return !failure && (resolved == root || resolved.starts_with(root + "/"));
+  if (failure) return std::nullopt;
+  const std::string folder = path::appendingPathComponent(root, relativeFolder);
+  // Equal only when no component below the root is a link, "." or "..".
+  if (std::filesystem::canonical(folder, failure).string() != folder || failure) return std::nullopt;
+  return folder;
 }
 
 // Removes the file a download stored; never a folder, nor anything outside the downloads
@@ -226,11 +230,12 @@ void KLDownloadsViewController::reloadDownloads() {
 void KLDownloadsViewController::addDownloadIfNeeded(const std::shared_ptr<KLFile>& file) {
   const auto key = file->uniqueKey();
   if (!key || downloaders_.contains(*key)) return;
-  const std::string folder =
-      path::appendingPathComponent(KLHelper::downloadsDirectory(), path::deletingLastPathComponent(file->relativePath().value_or("")));
-  if (!isDownloadsFolderOrInside(folder)) {
-    platform::log("downloads: not starting %s, whose folder %s is not inside the downloads folder", key->c_str(),
-                  folder.c_str());
+  const std::string relativeFolder = path::deletingLastPathComponent(file->relativePath().value_or(""));
+  // The engine is given the folder without links, which it stores into without following one.
+  const std::optional<std::string> folder = folderInsideDownloads(relativeFolder);
+  if (!folder) {
+    platform::log("downloads: not starting %s, whose folder \"%s\" is no folder inside the downloads folder",
+                  key->c_str(), relativeFolder.c_str());
     return;
   }
   const std::string stem = file->file().value_or("");
@@ -238,7 +243,7 @@ void KLDownloadsViewController::addDownloadIfNeeded(const std::shared_ptr<KLFile
   const std::string name = extension.empty() ? stem : path::appendingPathExtension(stem, extension);
 
   auto download = manager_->downloadFileAtURL(platform::URL::fromString(file->remotePath().value_or("")),
-                                              platform::URL::fileURLWithPath(folder), name, nullptr, nullptr);
+                                              platform::URL::fileURLWithPath(*folder), name, nullptr, nullptr);
   download->setDelegate(std::static_pointer_cast<KLDownloadsViewController>(shared_from_this()));
   download->setUniqueFileId(*key);
   downloaders_[*key] = std::move(download);

@@ -503,16 +503,41 @@ TEST(DownloadsListTest, ARecordWhoseFolderIsNotInsideTheDownloadsFolderIsNeverSt
   const std::string outside = platform::apphome::documentsDirectory() + "/Outside";
   fs::create_directories(outside);
   fs::create_directory_symlink(outside, downloads + "/Link");
+  fs::create_directories(downloads + "/Sub");
+  fs::create_directory_symlink(downloads + "/Sub", downloads + "/Inner");
   storePendingRecord(server.url("/x.bin"), "../Outside/x.bin");
   storePendingRecord(server.url("/x.bin"), "/Link/x.bin");
   storePendingRecord(server.url("/x.bin"), "/Gone/x.bin");
+  storePendingRecord(server.url("/x.bin"), "/Inner/x.bin");  // a link, though to a folder inside
 
   DownloadsTab tab;
-  EXPECT_EQ(tab.rowTitles(), (Names{"x", "x", "x"}));
-  EXPECT_EQ((Names{tab.status(0), tab.status(1), tab.status(2)}), (Names{"Failed", "Failed", "Failed"}));
+  EXPECT_EQ(tab.rowTitles(), (Names{"x", "x", "x", "x"}));
+  EXPECT_EQ((Names{tab.status(0), tab.status(1), tab.status(2), tab.status(3)}),
+            (Names{"Failed", "Failed", "Failed", "Failed"}));
   EXPECT_EQ(tab.badge(), std::nullopt);
-  EXPECT_TRUE(server.receivedRequests().empty());
+  EXPECT_TRUE(server.receivedRequests().empty()) << "nothing fetched that cannot be stored";
   EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_TRUE(fs::is_empty(downloads + "/Sub"));
+}
+
+// A person who keeps their downloads on another disk links the downloads folder there.
+TEST(DownloadsListTest, ADownloadsFolderThatIsALinkStoresWhereItLeads) {
+  LoopbackServer server;
+  server.route("/x.bin", {.body = "x"});
+  const std::string downloads = KLHelper::downloadsDirectory();
+  const std::string disk = platform::apphome::homeDirectory() + "/Disk";
+  fs::create_directories(disk + "/Sub");
+  fs::remove_all(downloads);
+  fs::create_directory_symlink(disk, downloads);
+
+  DownloadsTab tab;
+  tab.addThroughTheForm(server.url("/x.bin"));
+  tab.list->addDownloadWithURL(*platform::URL::fromString(server.url("/x.bin")), "y.bin", tab.pathOf("Sub"));
+  tab.waitUntilNoneRuns();
+  EXPECT_TRUE(tab.rowTitles().empty()) << "both completed";
+  EXPECT_EQ(testsupport::describeTree(disk),
+            (Tree{{"Sub", "folder 0755"}, {"Sub/y.bin", "file 0644 x"}, {"x.bin", "file 0644 x"}}));
+  EXPECT_EQ(server.receivedRequests().size(), 2U) << "each fetched once";
 }
 
 TEST(DownloadsListTest, APullBeforeARecordsDeletionLandsNeitherShowsNorStartsItAgain) {
