@@ -22,6 +22,7 @@
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/ThreadRules.h"
+#include "platform/storage/FileManager.h"
 #include "platform/store/ObjectStore.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
@@ -61,6 +62,19 @@ std::optional<std::string> folderInsideDownloads(const std::string& relativeFold
   // Equal only when no component below the root is a link, "." or "..".
   if (std::filesystem::canonical(folder, failure).string() != folder || failure) return std::nullopt;
   return folder;
+}
+
+// The folder of a record's file, relative to the downloads folder ("" for the folder itself).
+std::string relativeFolderOf(const KLFile& record) {
+  return path::deletingLastPathComponent(record.relativePath().value_or(""));
+}
+
+// The stored records of downloads that have not completed, in storage order.
+std::vector<std::shared_ptr<KLFile>> pendingRecords() {
+  const auto store = platform::ObjectStore::defaultStore();
+  if (!store) return {};
+  return store->objects<KLFile>(
+      platform::Predicate{"status", platform::Comparison::NotEqual, platform::Value(std::int64_t{0})});
 }
 
 // Removes the file a download stored; never a folder, nor anything outside the downloads
@@ -111,6 +125,7 @@ void KLDownloadsViewController::initializeTable() {
         }
       }));
   setTitle("Downloads");
+  removeWhatInterruptedStoresLeft();
   reloadDownloads();
   auto refresh = platform::make<platform::RefreshControl>();
   refresh->addAction(platform::ControlEvent::ValueChanged, [weakSelf = weak_from_this()] {
@@ -204,12 +219,8 @@ void KLDownloadsViewController::addDownloadWithURL(const platform::URL& url, std
 void KLDownloadsViewController::reloadDownloads() {
   platform::requireMainThread();
   downloads_.removeAllObjects();
-  const auto store = platform::ObjectStore::defaultStore();
-  const auto records = store ? store->objects<KLFile>(platform::Predicate{
-                                   "status", platform::Comparison::NotEqual, platform::Value(std::int64_t{0})})
-                             : std::vector<std::shared_ptr<KLFile>>{};
   std::set<std::string> stillRetiring;
-  for (const auto& record : records) {
+  for (const auto& record : pendingRecords()) {
     const auto key = record->uniqueKey();
     if (!key) continue;
     // Its deletion is on its way: showing or starting it again would bring it back.
@@ -230,7 +241,7 @@ void KLDownloadsViewController::reloadDownloads() {
 void KLDownloadsViewController::addDownloadIfNeeded(const std::shared_ptr<KLFile>& file) {
   const auto key = file->uniqueKey();
   if (!key || downloaders_.contains(*key)) return;
-  const std::string relativeFolder = path::deletingLastPathComponent(file->relativePath().value_or(""));
+  const std::string relativeFolder = relativeFolderOf(*file);
   // The engine is given the folder without links, which it stores into without following one.
   const std::optional<std::string> folder = folderInsideDownloads(relativeFolder);
   if (!folder) {
@@ -255,6 +266,14 @@ void KLDownloadsViewController::addDownloadIfNeeded(const std::shared_ptr<KLFile
         {.alert = true, .badge = true, .sound = true});
     settings.setFirstFileDownloaded(true);
   }
+}
+
+void KLDownloadsViewController::removeWhatInterruptedStoresLeft() {
+  std::set<std::string> folders;
+  for (const auto& record : pendingRecords()) {
+    if (const auto folder = folderInsideDownloads(relativeFolderOf(*record))) folders.insert(*folder);
+  }
+  for (const std::string& folder : folders) platform::files::removeAbandonedReplacementCopies(folder);
 }
 
 void KLDownloadsViewController::retire(const KLFile& file) {

@@ -3,7 +3,14 @@
 #include "downloads/KLDownloadsViewController.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -574,7 +581,14 @@ VEXMO_CHILD_STEP(ListDownloadUntilKilled) {
   DownloadsTab tab;
   tab.list->addDownloadWithURL(*platform::URL::fromString(std::getenv("VEXMO_TEST_DOWNLOAD_URL")), "big.bin",
                                std::nullopt);
-  if (!runMainLoopUntil([&] { return !tab.cell(0)->downloadedLabel()->text().empty(); }, 30)) return 1;
+  if (!runMainLoopUntil(
+          [&] {
+            const auto cell = tab.cell(0);
+            return cell && !cell->downloadedLabel()->text().empty();
+          },
+          30)) {
+    return 1;
+  }
   std::printf("downloading\n");
   std::fflush(stdout);
   (void)runMainLoopUntil([] { return false; }, 60);
@@ -610,6 +624,117 @@ TEST(DownloadsRestartTest, AKilledDownloadStartsAgainFromTheBeginningAtTheNextLa
   EXPECT_FALSE(requests[1].header("Range")) << "from the beginning";
   EXPECT_TRUE(tab.rowTitles().empty());
   EXPECT_TRUE(LoopbackServer::fileHoldsGeneratedBody(downloads + "/big.bin", size));
+}
+
+// A folder on another file system than the app's home, with room for a few downloads,
+// removed with everything in it at the end; none when the machine offers none.
+class FolderOnAnotherFileSystem {
+ public:
+  FolderOnAnotherFileSystem() {
+    struct stat home {};
+    if (::stat(platform::apphome::homeDirectory().c_str(), &home) != 0) return;
+    for (const std::string& candidate :
+         std::vector<std::string>{"/dev/shm", "/run/user/" + std::to_string(::getuid()), "/var/tmp", "/tmp"}) {
+      struct stat status {};
+      struct statvfs room {};
+      if (::stat(candidate.c_str(), &status) != 0 || status.st_dev == home.st_dev ||
+          ::statvfs(candidate.c_str(), &room) != 0 || room.f_bavail * room.f_frsize < kRoomNeeded) {
+        continue;
+      }
+      std::string folder = candidate + "/vexmo-test-XXXXXX";
+      if (!::mkdtemp(folder.data())) continue;
+      path_ = folder;
+      return;
+    }
+  }
+  FolderOnAnotherFileSystem(const FolderOnAnotherFileSystem&) = delete;
+  FolderOnAnotherFileSystem& operator=(const FolderOnAnotherFileSystem&) = delete;
+  ~FolderOnAnotherFileSystem() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+
+  // Empty when there is none.
+  [[nodiscard]] const std::string& path() const { return path_; }
+
+ private:
+  static constexpr std::uint64_t kRoomNeeded = 64 * 1024 * 1024;
+  std::string path_;
+};
+
+// Tells when the first entry since its making appears in a folder.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const std::string& folder) : descriptor_(::inotify_init1(IN_CLOEXEC)) {
+    watching_ = descriptor_ >= 0 && ::inotify_add_watch(descriptor_, folder.c_str(), IN_CREATE | IN_MOVED_TO) >= 0;
+  }
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+  ~FolderWatch() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+
+  // Whether an entry appeared within `milliseconds` of real time.
+  [[nodiscard]] bool waitForEntry(int milliseconds) const {
+    pollfd entry{descriptor_, POLLIN, 0};
+    return watching_ && ::poll(&entry, 1, milliseconds) > 0;
+  }
+
+ private:
+  int descriptor_;
+  bool watching_ = false;
+};
+
+// The downloads folder on another disk, linked there: a store copies the file over. A kill
+// at the first sign of the store leaves what the copy made, which the next launch removes.
+TEST(DownloadsRestartTest, AStoreOntoAnotherFileSystemThatAKillInterruptsLeavesNothingAfterTheNextLaunch) {
+  const FolderOnAnotherFileSystem other;
+  if (other.path().empty()) {
+    GTEST_SKIP() << "no folder with room on another file system than " << platform::apphome::homeDirectory();
+  }
+  LoopbackServer server;
+  constexpr std::size_t size = 16 * 1024 * 1024;
+  server.route("/big.bin", {.generatedBodySize = size, .etag = ETag::Strong});
+  const std::string disk = other.path() + "/Downloads";
+  fs::create_directories(disk);
+  const std::string downloads = KLHelper::downloadsDirectory();
+  fs::remove_all(downloads);
+  fs::create_directory_symlink(disk, downloads);
+  testsupport::keepConfigurationServiceOnLoopback();
+
+  const FolderWatch watch(disk);
+  const auto killed =
+      testsupport::startChildStep("ListDownloadUntilKilled", {"VEXMO_TEST_DOWNLOAD_URL=" + server.url("/big.bin")});
+  ASSERT_TRUE(watch.waitForEntry(30000)) << "nothing was stored: " << killed->output();
+  killed->sendSignal(SIGKILL);
+  EXPECT_EQ(killed->wait(), -1);
+  // Where a disk cannot make a nameless copy, the copy has its name while it fills: one left
+  // by a kill, and one that a live process is still making, beside another pending download.
+  server.route("/small.bin", {.body = "small"});
+  fs::create_directories(disk + "/Sub");
+  storePendingRecord(server.url("/small.bin"), "/Sub/small.bin");
+  const std::string abandoned = "." + platform::UUID().UUIDString() + ".replacing";
+  const std::string inUse = "." + platform::UUID().UUIDString() + ".replacing";
+  testsupport::writeTextFile(disk + "/Sub/" + abandoned, "half");
+  testsupport::writeTextFile(disk + "/Sub/" + inUse, "half");
+  const int held = ::open((disk + "/Sub/" + inUse).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+  DownloadsTab tab;
+  tab.waitUntilNoneRuns();
+  const auto namesIn = [](const std::string& folder) {
+    Names names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(namesIn(disk), (Names{"Sub", "big.bin"}));
+  EXPECT_EQ(namesIn(disk + "/Sub"), (Names{inUse, "small.bin"}));
+  EXPECT_TRUE(LoopbackServer::fileHoldsGeneratedBody(disk + "/big.bin", size));
+  Names shown = KLFilesViewController::sharedInstance()->dirContents();
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, (Names{"Sub", "big.bin"}));
+  ::close(held);
 }
 
 }  // namespace
