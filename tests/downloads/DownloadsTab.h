@@ -27,7 +27,6 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
-#include "platform/ui/RefreshControl.h"
 #include "platform/ui/TabBarItem.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
@@ -163,7 +162,8 @@ struct DownloadsTab {
     FAIL() << "the swipe showed no Delete button on row " << row;
   }
 
-  void pullToRefresh() const { table->refreshControl()->pullToRefresh(); }
+  // A finger pulling the list down past its top.
+  void pullToRefresh() const { EXPECT_TRUE(testsupport::drag(*table, {0, 240})); }
 
   // The form the Add button opens.
   [[nodiscard]] std::shared_ptr<KLDownloadPromptViewController> tapAdd() const {

@@ -495,11 +495,15 @@ TEST(DownloadsListTest, ACellShowsOnlyItsOwnRowAndALongPressDoesNothing) {
   tab.table->layoutIfNeeded();
   EXPECT_EQ(tab.status(0), "Paused") << "the paused row shows so again";
 
-  const auto press = tab.cell(1)->touchAndHoldRecognizer();
-  press->touchesBegan();
+  // A finger held on the row for half a second.
+  const auto held = tab.cell(1);
+  const platform::Point point = testsupport::middleInWindow(*held);
+  ASSERT_TRUE(testsupport::touchReaches(*held, point));
+  held->window()->sendTouch(platform::TouchPhase::Began, point);
   platform::clock::advance(0.5);
   testsupport::drainMainLoop();
-  press->touchesEnded();
+  held->window()->sendTouch(platform::TouchPhase::Ended, point);
+  testsupport::drainMainLoop();
   EXPECT_EQ(tab.tabs->presentedViewController(), nullptr) << "a long press opens nothing";
 }
 
