@@ -304,7 +304,8 @@ std::optional<platform::URL> BZBlobDownload::destinationURL() const {
 
 std::shared_ptr<platform::URLSessionDownloadTask> BZBlobDownload::currentTaskSettingIntent(Intent intent) {
   const std::lock_guard lock(values_.mutex);
-  if (values_.intent != Intent::Cancelled) values_.intent = intent;
+  if (values_.intent == Intent::Cancelled) return nullptr;
+  values_.intent = intent;
   return values_.downloadTask;
 }
 
@@ -319,8 +320,7 @@ void BZBlobDownload::cancel() {
 }
 
 void BZBlobDownload::pause(ResumeDataHandler completionHandler) {
-  (void)currentTaskSettingIntent(Intent::Paused);
-  cancelWithResumeData(std::move(completionHandler));
+  if (currentTaskSettingIntent(Intent::Paused)) cancelWithResumeData(std::move(completionHandler));
 }
 
 void BZBlobDownload::cancelWithResumeData(ResumeDataHandler completionHandler) {

@@ -122,7 +122,7 @@ class BZBlobDownload : public std::enable_shared_from_this<BZBlobDownload> {
   // cancel. Does nothing to a cancelled download.
   void resume();
   // Cancels the current task, and refuses any task offered to replace it; its end is
-  // reported like any other.
+  // reported like any other. Does nothing to a cancelled download.
   void cancel();
   // Cancels the current task so that it produces resume data, which `completionHandler`
   // then receives on the task's delegate queue (none when it cannot be resumed), with the
@@ -131,7 +131,7 @@ class BZBlobDownload : public std::enable_shared_from_this<BZBlobDownload> {
                                                std::optional<platform::Data> resumeData)>;
   void cancelWithResumeData(ResumeDataHandler completionHandler);
   // cancelWithResumeData(), and the tasks that replace the current one stay suspended until
-  // resume(). Does nothing but that to a cancelled download.
+  // resume(). Does nothing to a cancelled download.
   void pause(ResumeDataHandler completionHandler);
 
   // The session's progress report for the current task, on its delegate queue: updates the
@@ -153,8 +153,8 @@ class BZBlobDownload : public std::enable_shared_from_this<BZBlobDownload> {
   BZBlobDownload(std::shared_ptr<platform::URLSessionDownloadTask> task, std::optional<platform::URL> directory,
                  std::optional<std::string> fileName, std::weak_ptr<BZBlobDownloadDelegate> delegate);
 
-  // Sets the intent unless the download is cancelled; the current task, read in the same
-  // step.
+  // Sets the intent and gives the current task, read in the same step; none, and nothing
+  // set, once the download is cancelled.
   [[nodiscard]] std::shared_ptr<platform::URLSessionDownloadTask> currentTaskSettingIntent(Intent intent);
   // The speed step's work; `values_.mutex` held.
   void updateSpeedRate(std::int64_t totalBytesWritten);

@@ -289,8 +289,10 @@ TEST_F(BZBlobDownloadManagerTest, MovingToTheBackgroundAndBackResumesOnlyWhatWas
   for (const auto& download : {running, paused}) EXPECT_FALSE(waitForEnd(*download).error);
   EXPECT_TRUE(LoopbackServer::fileHoldsGeneratedBody(folder_ + "/running.bin", size));
   EXPECT_TRUE(LoopbackServer::fileHoldsGeneratedBody(folder_ + "/paused.bin", size));
-  const auto resumedRequest = server_.receivedRequests().back();
-  ASSERT_EQ(resumedRequest.target, "/paused");
+  auto requests = server_.receivedRequests();
+  std::erase_if(requests, [](const auto& request) { return request.target != "/paused"; });
+  ASSERT_EQ(requests.size(), 2U) << "one to start, one to resume after both moves";
+  const auto& resumedRequest = requests.back();
   EXPECT_EQ(resumedRequest.header("Range"), "bytes=" + std::to_string(offset) + "-") << "it kept its progress";
   EXPECT_EQ(resumedRequest.header("If-Range"), LoopbackServer::strongETag(0));
   EXPECT_EQ(partialFileCount(), 0U);

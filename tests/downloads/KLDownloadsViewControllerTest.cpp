@@ -328,9 +328,13 @@ TEST(DownloadsListTest, ADeleteOrResumeWhileAPauseWaitsForItsResumeDataHoldsForT
   DownloadsTab tab;
   tab.addThroughTheForm(server.url("/deleted.bin"));
   tab.addThroughTheForm(server.url("/resumed.bin"));
+  // Both stalled with their first bytes (the second add reloads the rows, so the first
+  // row's text waits for a report that a stalled transfer no longer sends).
   ASSERT_TRUE(runMainLoopUntil([&] {
-    return tab.cell(0)->downloadedLabel()->text() == "4.00 KB of 256.00 KB" &&
-           tab.cell(1)->downloadedLabel()->text() == "4.00 KB of 256.00 KB";
+    const auto& running = tab.list->downloaders();
+    return running.size() == 2 && std::all_of(running.begin(), running.end(), [](const auto& entry) {
+             return entry.second->progress() == static_cast<double>(offset) / kBodySize;
+           });
   }));
   server.route("/resumed.bin", {.generatedBodySize = kBodySize, .etag = ETag::Strong});
 

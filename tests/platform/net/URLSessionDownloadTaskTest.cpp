@@ -135,6 +135,11 @@ class URLSessionDownloadTaskTest : public testing::Test {
     auto task = start(server_.url(path));
     EXPECT_TRUE(runMainLoopUntil([&] { return delegate_->lastTotal(*task) == static_cast<std::int64_t>(offset); }))
         << "the body never reached " << offset;
+    return cancelForResumeData(task);
+  }
+
+  // Cancels the task for resume data, waits for its end and gives the data handed over.
+  std::optional<Data> cancelForResumeData(const std::shared_ptr<URLSessionDownloadTask>& task) {
     std::optional<std::optional<Data>> handed;
     std::mutex mutex;
     task->cancelByProducingResumeData([&](std::optional<Data> data) {
@@ -347,26 +352,14 @@ TEST_F(URLSessionDownloadTaskTest, ATaskMadeFromResumeDataHandsItBackUntilItsSer
   server_.route("/file", {.generatedBodySize = size, .etag = ETag::Strong, .stallAfter = offset});
   std::optional<Data> resumeData = pauseAt("/file", offset);
   ASSERT_TRUE(resumeData);
-  const auto handOver = [&](const std::shared_ptr<URLSessionDownloadTask>& task) {
-    std::optional<std::optional<Data>> handed;
-    std::mutex mutex;
-    task->cancelByProducingResumeData([&](std::optional<Data> data) {
-      const std::lock_guard lock(mutex);
-      handed = std::move(data);
-    });
-    waitForEnd(*task);
-    const std::lock_guard lock(mutex);
-    return handed.value_or(std::nullopt);
-  };
-
   const auto neverStarted = session_->downloadTaskWithResumeData(*resumeData);
-  EXPECT_EQ(handOver(neverStarted), resumeData) << "not started";
+  EXPECT_EQ(cancelForResumeData(neverStarted), resumeData) << "not started";
   server_.route("/file", {.generatedBodySize = size, .delay = 30, .etag = ETag::Strong});
   const std::size_t requestsBefore = server_.receivedRequests().size();
   const auto unanswered = session_->downloadTaskWithResumeData(*resumeData);
   unanswered->resume();
   ASSERT_TRUE(runMainLoopUntil([&] { return server_.receivedRequests().size() > requestsBefore; }));
-  EXPECT_EQ(handOver(unanswered), resumeData) << "its Range not answered yet";
+  EXPECT_EQ(cancelForResumeData(unanswered), resumeData) << "its Range not answered yet";
   EXPECT_EQ(partialFiles().size(), 1U);
 
   server_.route("/file", {.generatedBodySize = size, .etag = ETag::Strong});
