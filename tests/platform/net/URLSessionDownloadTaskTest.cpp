@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <mutex>
 
@@ -383,10 +384,11 @@ TEST_F(URLSessionDownloadTaskTest, ResumeDataForAnEndedTaskIsNone) {
   server_.route("/file", {.body = "done", .etag = ETag::Strong});
   auto task = start(server_.url("/file"));
   waitForEnd(*task);
-  std::optional<std::optional<Data>> handed;
-  task->cancelByProducingResumeData([&](std::optional<Data> data) { handed = std::move(data); });
-  ASSERT_TRUE(runMainLoopUntil([&] { return handed.has_value(); }));
-  EXPECT_FALSE(*handed);
+  std::promise<std::optional<Data>> handed;
+  task->cancelByProducingResumeData([&](std::optional<Data> data) { handed.set_value(std::move(data)); });
+  auto handedData = handed.get_future();
+  ASSERT_EQ(handedData.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_FALSE(handedData.get());
   EXPECT_FALSE(task->error()) << "the task's own end stands";
 
   const auto fromGarbage = session_->downloadTaskWithResumeData(Data{'x', 'y'});
@@ -497,7 +499,7 @@ TEST_F(URLSessionDownloadTaskTest, TaskListsHoldRunningAndSuspendedTasksWithIden
   std::sort(identifiers.begin(), identifiers.end());
   EXPECT_EQ(std::adjacent_find(identifiers.begin(), identifiers.end()), identifiers.end());
 
-  std::optional<std::vector<std::uint64_t>> listed;
+  std::promise<std::vector<std::uint64_t>> listed;
   session_->getTasksWithCompletionHandler(
       [&](std::vector<std::shared_ptr<URLSessionDataTask>> dataTasks,
           std::vector<std::shared_ptr<URLSessionDownloadTask>> downloadTasks) {
@@ -505,10 +507,12 @@ TEST_F(URLSessionDownloadTaskTest, TaskListsHoldRunningAndSuspendedTasksWithIden
         EXPECT_TRUE(queue_->isCurrent());
         std::vector<std::uint64_t> ids;
         for (const auto& task : downloadTasks) ids.push_back(task->taskIdentifier());
-        listed = ids;
+        listed.set_value(ids);
       });
-  ASSERT_TRUE(runMainLoopUntil([&] { return listed.has_value(); }));
-  EXPECT_EQ(*listed, (std::vector<std::uint64_t>{suspended->taskIdentifier(), running->taskIdentifier()}));
+  auto listedIdentifiers = listed.get_future();
+  ASSERT_EQ(listedIdentifiers.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(listedIdentifiers.get(),
+            (std::vector<std::uint64_t>{suspended->taskIdentifier(), running->taskIdentifier()}));
   running->cancel();
   waitForEnd(*running);
 }
