@@ -1,8 +1,10 @@
 // Times the download engine (the manager, its sessions and the main loop delivering its
-// reports) against curl on the same loopback server, side by side in one run:
-// - 1 GiB into the downloads folder, against `curl -o` into the same folder, and against the
-//   network path alone (`curl -o /dev/null`); each comparison prints a line ending in
-//   speedup=X.XX, curl's median time over ours, so above 1 is ahead;
+// reports) against curl and wget on the same loopback server, side by side in one run:
+// - 1 GiB into the downloads folder, against `curl -o` and `wget -O` (where installed) into
+//   the same folder, and against the network path alone (`curl -o /dev/null`), five runs
+//   each; each comparison prints the medians and the spreads (fastest to slowest run) and
+//   ends in speedup=X.XX, the other's median time over ours, so above 1 is ahead. Every file
+//   stored is checked by its SHA-256 against the body the server sends;
 // - 50 downloads at once, with the longest time the main loop was kept from its timers, by
 //   the engine alone and through the downloads list with its rows on screen;
 // - the peak resident memory after 1 GiB and after a 10 GiB body (skipped, saying so,
@@ -24,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "downloads/BZBlobDownloadManager.h"
 #include "downloads/KLDownloadsViewController.h"
 #include "files/KLFilesViewController.h"
@@ -45,21 +48,58 @@ constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 constexpr std::uint64_t kParallelSize = 20 * kMiB;
 constexpr int kParallelDownloads = 50;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr double kHeartbeatInterval = 0.002;
 
-void fail(const std::string& what) {
-  std::fprintf(stderr, "engine_bench: %s\n", what.c_str());
-  std::exit(1);
-}
+using bench::fail;
 
 double secondsSince(SteadyClock::time_point start) {
   return std::chrono::duration<double>(SteadyClock::now() - start).count();
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+// "0.812 s (0.790 to 0.850)": the median and the fastest and slowest runs.
+std::string spreadText(std::vector<double> seconds) {
+  std::sort(seconds.begin(), seconds.end());
+  char text[96];
+  std::snprintf(text, sizeof text, "%.3f s (%.3f to %.3f)", bench::median(seconds), seconds.front(), seconds.back());
+  return text;
+}
+
+bool isInstalled(const std::string& tool) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "";
+  for (std::size_t start = 0; start <= folders.size();) {
+    const std::size_t end = std::min(folders.find(':', start), folders.size());
+    const std::string candidate = folders.substr(start, end - start) + "/" + tool;
+    if (::access(candidate.c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// The file's SHA-256 in hex, as sha256sum prints it.
+std::string sha256Of(const std::string& path) {
+  int output[2];
+  if (::pipe(output) != 0) fail("could not make a pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, output[0]);
+  const char* arguments[] = {"sha256sum", "--", path.c_str(), nullptr};
+  pid_t child = 0;
+  const int spawned = ::posix_spawnp(&child, "sha256sum", &actions, nullptr, const_cast<char**>(arguments), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(output[1]);
+  std::string printed;
+  char bytes[256];
+  for (ssize_t count; spawned == 0 && (count = ::read(output[0], bytes, sizeof bytes)) > 0;) printed.append(bytes, count);
+  ::close(output[0]);
+  int status = 0;
+  if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      printed.size() < 64) {
+    fail("sha256sum failed on " + path);
+  }
+  return printed.substr(0, 64);
 }
 
 double peakResidentMiB() {
@@ -113,19 +153,6 @@ class ServerProcess {
   int control_ = -1;
 };
 
-void runCurl(const std::string& url, const std::string& output) {
-  std::vector<std::string> command{"curl", "--silent", "--show-error", "--fail", "--output", output, url};
-  std::vector<char*> arguments;
-  for (std::string& argument : command) arguments.push_back(argument.data());
-  arguments.push_back(nullptr);
-  pid_t child = 0;
-  int status = 0;
-  if (::posix_spawnp(&child, "curl", nullptr, nullptr, arguments.data(), environ) != 0 ||
-      ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    fail("curl failed on " + url);
-  }
-}
-
 class Bench {
  public:
   explicit Bench(const ServerProcess& server) : server_(server) {
@@ -153,39 +180,81 @@ class Bench {
     for (const auto& entry : std::filesystem::directory_iterator(folder_)) std::filesystem::remove(entry.path());
   }
 
+  // Checks the bytes of a stored 1 GiB file by their SHA-256; the first file's hash is
+  // taken once its bytes have been compared with the body itself.
+  void checkBytes(const std::string& file) {
+    if (expectedHash_.empty()) {
+      if (!testsupport::LoopbackServer::fileHoldsGeneratedBody(file, kGiB)) fail(file + " is not the body sent");
+      expectedHash_ = sha256Of(file);
+    } else if (sha256Of(file) != expectedHash_) {
+      fail(file + " is not the body sent: its SHA-256 differs");
+    }
+    ++filesChecked_;
+  }
+
   double timeEngine(const std::string& path) {
     const auto start = SteadyClock::now();
     download({path});
     const double seconds = secondsSince(start);
+    if (path == "/1gib") checkBytes(folder_ + "/engine-0.bin");
     removeDownloads();
     return seconds;
   }
 
-  double timeCurl(const std::string& path, const std::string& output) {
+  // Runs `command`, which stores the 1 GiB body in `output` (or nowhere, for /dev/null).
+  double timeTool(const std::vector<std::string>& command, const std::string& output) {
     const auto start = SteadyClock::now();
-    runCurl(server_.url(path), output);
+    bench::run(command);
     const double seconds = secondsSince(start);
-    if (output != "/dev/null") std::filesystem::remove(output);
+    if (output != "/dev/null") {
+      checkBytes(output);
+      std::filesystem::remove(output);
+    }
     return seconds;
   }
 
-  // Ours, curl into the folder and curl into nothing, taking turns in a rotating order so
-  // that none always runs on a cache another warmed.
+  // Ours against each tool, taking turns in a rotating order so that none always runs on a
+  // cache another warmed.
   void compareOneGiB() {
-    std::vector<double> engine, curlFile, curlNull;
-    const std::function<void()> steps[] = {
-        [&] { engine.push_back(timeEngine("/1gib")); },
-        [&] { curlFile.push_back(timeCurl("/1gib", folder_ + "/curl.bin")); },
-        [&] { curlNull.push_back(timeCurl("/1gib", "/dev/null")); },
+    const std::string url = server_.url("/1gib");
+    const std::string curlFile = folder_ + "/curl.bin";
+    const std::string wgetFile = folder_ + "/wget.bin";
+    struct Contender {
+      const char* title;
+      const char* tool;
+      std::function<double()> time;
+      std::vector<double> seconds{};
     };
-    for (int run = 0; run < kRuns; ++run) {
-      for (int step = 0; step < 3; ++step) steps[(run + step) % 3]();
+    std::vector<Contender> contenders{
+        {"", "engine", [&] { return timeEngine("/1gib"); }},
+        {"into the downloads folder", "curl -o",
+         [&] { return timeTool({"curl", "--silent", "--show-error", "--fail", "--output", curlFile, url}, curlFile); }},
+        {"against the network path alone", "curl -o /dev/null",
+         [&] { return timeTool({"curl", "--silent", "--show-error", "--fail", "--output", "/dev/null", url}, "/dev/null"); }},
+    };
+    const bool withWget = isInstalled("wget");
+    if (withWget) {
+      contenders.push_back({"into the downloads folder", "wget -O", [&] {
+                              return timeTool({"wget", "--quiet", "--no-config", "--output-document", wgetFile, url},
+                                              wgetFile);
+                            }});
     }
-    std::printf("1 GiB into the downloads folder: engine %.3f s, curl -o %.3f s (median of %d), speedup=%.2f\n",
-                median(engine), median(curlFile), kRuns, median(curlFile) / median(engine));
-    std::printf("1 GiB against the network path alone: engine %.3f s, curl -o /dev/null %.3f s (median of %d), "
-                "speedup=%.2f\n",
-                median(engine), median(curlNull), kRuns, median(curlNull) / median(engine));
+    for (int run = 0; run < kRuns; ++run) {
+      for (std::size_t step = 0; step < contenders.size(); ++step) {
+        Contender& contender = contenders[(run + step) % contenders.size()];
+        contender.seconds.push_back(contender.time());
+      }
+    }
+    const Contender& engine = contenders.front();
+    std::printf("1 GiB downloads checked: %d stored files, each with the SHA-256 of the body sent, %s\n", filesChecked_,
+                expectedHash_.c_str());
+    for (std::size_t index = 1; index < contenders.size(); ++index) {
+      const Contender& other = contenders[index];
+      std::printf("1 GiB %s: engine %s, %s %s, %d runs each, speedup=%.2f\n", other.title,
+                  spreadText(engine.seconds).c_str(), other.tool, spreadText(other.seconds).c_str(), kRuns,
+                  bench::median(other.seconds) / bench::median(engine.seconds));
+    }
+    if (!withWget) std::printf("1 GiB against wget: skipped, wget is not installed\n");
     std::fflush(stdout);
   }
 
@@ -272,6 +341,8 @@ class Bench {
   const ServerProcess& server_;
   const std::string folder_ = platform::apphome::documentsDirectory() + "/Downloads";
   std::shared_ptr<BZBlobDownloadManager> manager_ = BZBlobDownloadManager::make();
+  std::string expectedHash_;
+  int filesChecked_ = 0;
 };
 
 }  // namespace

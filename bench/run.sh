@@ -13,6 +13,12 @@ if ! command -v bsdtar >/dev/null; then
 fi
 cmake --build build/bench --target benchmarks
 
+# The download comparison measures against wget too: installed for the benchmark only.
+if ! command -v wget >/dev/null; then
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq wget ||
+    echo "wget could not be installed: the download comparison leaves it out"
+fi
+
 status=0
 for program in build/bench/bench/*_bench; do
   echo "== ${program##*/}"

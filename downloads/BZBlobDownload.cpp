@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/Clock.h"
@@ -21,9 +22,57 @@ constexpr const char* kFallbackFileName = "download";
 
 double now() { return platform::clock::now().timeIntervalSince1970; }
 
+// U+FFFD, which takes the place of each byte that is not part of a valid UTF-8 character.
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
 bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
-// The first `length` bytes at most, never cutting a UTF-8 character in two.
+// How many bytes the valid UTF-8 character at `at` takes, or 0 when none starts there
+// (overlong forms, surrogates and code points past U+10FFFF are not valid).
+std::size_t validCharacterLength(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t index) { return static_cast<unsigned char>(text[index]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  // The range of the second byte; the others are any continuation byte.
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (std::size_t index = at + 2; index < at + length; ++index) {
+    if (!isContinuationByte(text[index])) return 0;
+  }
+  return length;
+}
+
+std::string withInvalidUTF8Replaced(std::string_view text) {
+  std::string valid;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = validCharacterLength(text, at);
+    if (length == 0) {
+      valid += kReplacementCharacter;
+      ++at;
+      continue;
+    }
+    valid += text.substr(at, length);
+    at += length;
+  }
+  return valid;
+}
+
+// The first `length` bytes at most of valid UTF-8, never cutting a character in two.
 std::string utf8Prefix(const std::string& text, std::size_t length) {
   if (text.size() <= length) return text;
   while (length > 0 && isContinuationByte(text[length])) --length;
@@ -120,12 +169,17 @@ std::shared_ptr<platform::URLSessionDownloadTask> BZBlobDownload::downloadTask()
   return values_.downloadTask;
 }
 
-bool BZBlobDownload::replaceDownloadTask(const platform::URLSessionDownloadTask* current,
-                                         std::shared_ptr<platform::URLSessionDownloadTask> replacement) {
+BZBlobDownload::Intent BZBlobDownload::intent() const {
   const std::lock_guard lock(values_.mutex);
-  if (values_.downloadTask.get() != current) return false;
+  return values_.intent;
+}
+
+BZBlobDownload::Replacement BZBlobDownload::replaceDownloadTask(
+    const platform::URLSessionDownloadTask* current, std::shared_ptr<platform::URLSessionDownloadTask> replacement) {
+  const std::lock_guard lock(values_.mutex);
+  if (values_.downloadTask.get() != current || values_.intent == Intent::Cancelled) return Replacement::Refused;
   values_.downloadTask = std::move(replacement);
-  return true;
+  return values_.intent == Intent::Running ? Replacement::Running : Replacement::Paused;
 }
 
 std::shared_ptr<BZBlobDownloadDelegate> BZBlobDownload::delegate() const {
@@ -178,16 +232,6 @@ void BZBlobDownload::setError(platform::Error error) {
   values_.error = std::move(error);
 }
 
-bool BZBlobDownload::isPausing() const {
-  const std::lock_guard lock(values_.mutex);
-  return values_.pausing;
-}
-
-void BZBlobDownload::setPausing(bool pausing) {
-  const std::lock_guard lock(values_.mutex);
-  values_.pausing = pausing;
-}
-
 std::optional<std::string> BZBlobDownload::uniqueFileId() const {
   const std::lock_guard lock(values_.mutex);
   return values_.uniqueFileId;
@@ -236,12 +280,15 @@ std::optional<std::string> BZBlobDownload::fileNameLocked() const {
 }
 
 std::string BZBlobDownload::safeFileName(std::string name) {
+  name = withInvalidUTF8Replaced(name);
   std::replace(name.begin(), name.end(), '/', '_');
   std::replace(name.begin(), name.end(), '\0', '_');
   if (name.empty() || name == "." || name == "..") return kFallbackFileName;
   if (name.size() <= kLongestFileName) return name;
+  // Valid UTF-8 now, whose characters take 4 bytes at most: a cut to 4 bytes or more
+  // always keeps one.
   const std::string extension = platform::path::pathExtension(name);
-  if (extension.empty() || extension.size() + 2 > kLongestFileName) return utf8Prefix(name, kLongestFileName);
+  if (extension.empty() || extension.size() + 5 > kLongestFileName) return utf8Prefix(name, kLongestFileName);
   const std::string stem = name.substr(0, name.size() - extension.size() - 1);
   return utf8Prefix(stem, kLongestFileName - extension.size() - 1) + "." + extension;
 }
@@ -255,8 +302,25 @@ std::optional<platform::URL> BZBlobDownload::destinationURL() const {
       platform::path::appendingPathComponent(withDotComponentsResolved(folder), safeFileName(*name)));
 }
 
+std::shared_ptr<platform::URLSessionDownloadTask> BZBlobDownload::currentTaskSettingIntent(Intent intent) {
+  const std::lock_guard lock(values_.mutex);
+  if (values_.intent == Intent::Cancelled) return nullptr;
+  values_.intent = intent;
+  return values_.downloadTask;
+}
+
+void BZBlobDownload::resume() {
+  // Read in the same step as the intent is set: a task that replaces this one from then on
+  // runs too.
+  if (const auto task = currentTaskSettingIntent(Intent::Running)) task->resume();
+}
+
 void BZBlobDownload::cancel() {
-  if (const auto task = downloadTask()) task->cancel();
+  if (const auto task = currentTaskSettingIntent(Intent::Cancelled)) task->cancel();
+}
+
+void BZBlobDownload::pause(ResumeDataHandler completionHandler) {
+  if (currentTaskSettingIntent(Intent::Paused)) cancelWithResumeData(std::move(completionHandler));
 }
 
 void BZBlobDownload::cancelWithResumeData(ResumeDataHandler completionHandler) {

@@ -60,13 +60,26 @@ class BZBlobDownload : public std::enable_shared_from_this<BZBlobDownload> {
                                                             std::optional<std::string> fileName,
                                                             ProgressHandler progress, CompletionHandler completion);
 
+  // What the client last asked of the transfer. The task that takes the current one's place
+  // after a pause or a move runs only while the client wants it to run, however the
+  // client's calls and the old task's end cross.
+  enum class Intent { NotStarted, Running, Paused, Cancelled };
+  // What becomes of a task offered by replaceDownloadTask().
+  enum class Replacement {
+    Refused,  // `current` was replaced already, or the download was cancelled
+    Paused,   // it is the current task and stays suspended
+    Running,  // it is the current task and the caller resumes it
+  };
+
   // The current task's state (the platform's numbers, 0 running to 3 completed); 0 while
   // there is no task.
   [[nodiscard]] std::int64_t state() const;
   [[nodiscard]] std::shared_ptr<platform::URLSessionDownloadTask> downloadTask() const;
-  // Makes `replacement` the current task if `current` still is; whether it did.
-  [[nodiscard]] bool replaceDownloadTask(const platform::URLSessionDownloadTask* current,
-                                         std::shared_ptr<platform::URLSessionDownloadTask> replacement);
+  [[nodiscard]] Intent intent() const;
+  // Makes `replacement` the current task if `current` still is and the download is not
+  // cancelled.
+  [[nodiscard]] Replacement replaceDownloadTask(const platform::URLSessionDownloadTask* current,
+                                                std::shared_ptr<platform::URLSessionDownloadTask> replacement);
   [[nodiscard]] std::shared_ptr<BZBlobDownloadDelegate> delegate() const;
   void setDelegate(std::weak_ptr<BZBlobDownloadDelegate> delegate);
   [[nodiscard]] ProgressHandler progressHandler() const;
@@ -78,10 +91,6 @@ class BZBlobDownload : public std::enable_shared_from_this<BZBlobDownload> {
   // Why storing the finished file failed.
   [[nodiscard]] std::optional<platform::Error> error() const;
   void setError(platform::Error error);
-  // Set by the manager from a pause until the pause's resume data is handled, so that a move
-  // between sessions racing the pause leaves the new task suspended too.
-  [[nodiscard]] bool isPausing() const;
-  void setPausing(bool pausing);
   [[nodiscard]] std::optional<std::string> uniqueFileId() const;
   void setUniqueFileId(std::string uniqueFileId);
 
@@ -99,17 +108,21 @@ class BZBlobDownload : public std::enable_shared_from_this<BZBlobDownload> {
   // The preferred name, else the name the current task's response suggests; none while
   // neither exists.
   [[nodiscard]] std::optional<std::string> fileName() const;
-  // `name` made one path component that stays where it is put: "/" and NUL become "_";
-  // "", "." and ".." become "download"; at most 255 bytes, keeping the extension and never
-  // cutting a UTF-8 character.
+  // `name` made one path component that stays where it is put, never empty: each byte that
+  // is not part of a valid UTF-8 character becomes U+FFFD, "/" and NUL become "_"; "", "."
+  // and ".." become "download"; at most 255 bytes, cut between characters, keeping the
+  // extension.
   [[nodiscard]] static std::string safeFileName(std::string name);
-  // `fileName` made one safe path component ("/" and NUL become "_"; "", "." and ".."
-  // become "download"; at most 255 bytes, keeping the extension) inside `directory` (its
-  // "." and ".." resolved), so never the folder itself nor anything outside it. None
-  // without a file name.
+  // `fileName` made one safe path component (see safeFileName) inside `directory` (its "."
+  // and ".." resolved), so never the folder itself nor anything outside it. None without a
+  // file name.
   [[nodiscard]] std::optional<platform::URL> destinationURL() const;
 
-  // Cancels the current task; its end is reported like any other.
+  // Resumes the current task, and has the tasks that replace it run, until a pause or a
+  // cancel. Does nothing to a cancelled download.
+  void resume();
+  // Cancels the current task, and refuses any task offered to replace it; its end is
+  // reported like any other. Does nothing to a cancelled download.
   void cancel();
   // Cancels the current task so that it produces resume data, which `completionHandler`
   // then receives on the task's delegate queue (none when it cannot be resumed), with the
@@ -117,6 +130,9 @@ class BZBlobDownload : public std::enable_shared_from_this<BZBlobDownload> {
   using ResumeDataHandler = std::function<void(const std::shared_ptr<platform::URLSessionDownloadTask>& cancelledTask,
                                                std::optional<platform::Data> resumeData)>;
   void cancelWithResumeData(ResumeDataHandler completionHandler);
+  // cancelWithResumeData(), and the tasks that replace the current one stay suspended until
+  // resume(). Does nothing to a cancelled download.
+  void pause(ResumeDataHandler completionHandler);
 
   // The session's progress report for the current task, on its delegate queue: updates the
   // values and queues one delivery to the main queue.
@@ -137,6 +153,9 @@ class BZBlobDownload : public std::enable_shared_from_this<BZBlobDownload> {
   BZBlobDownload(std::shared_ptr<platform::URLSessionDownloadTask> task, std::optional<platform::URL> directory,
                  std::optional<std::string> fileName, std::weak_ptr<BZBlobDownloadDelegate> delegate);
 
+  // Sets the intent and gives the current task, read in the same step; none, and nothing
+  // set, once the download is cancelled.
+  [[nodiscard]] std::shared_ptr<platform::URLSessionDownloadTask> currentTaskSettingIntent(Intent intent);
   // The speed step's work; `values_.mutex` held.
   void updateSpeedRate(std::int64_t totalBytesWritten);
   [[nodiscard]] std::optional<std::string> fileNameLocked() const;
@@ -157,7 +176,7 @@ class BZBlobDownload : public std::enable_shared_from_this<BZBlobDownload> {
     double speedRate = 0;
     double remainingTime = 0;
     std::optional<std::string> uniqueFileId;
-    bool pausing = false;
+    Intent intent = Intent::NotStarted;
     std::deque<double> samplesOfDownloadedBytes;
     // Bytes written when the last sample was taken, and when that was.
     std::int64_t receivedDataLength = 0;

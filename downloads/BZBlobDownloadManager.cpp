@@ -62,28 +62,24 @@ std::shared_ptr<BZBlobDownload> BZBlobDownloadManager::downloadWithDownload(std:
   const auto task = download->downloadTask();
   if (!task) return download;  // nothing to run or to route events for
   delegate_->setDownload(download, *task);
-  if (startImmediatly_) task->resume();
+  if (startImmediatly_) download->resume();
   return download;
 }
 
 void BZBlobDownloadManager::suspendDownload(const std::shared_ptr<BZBlobDownload>& download) {
   if (!download->downloadTask()) return;
-  download->setPausing(true);
   // The task replaced is the one cancelled, handed back with the data: a move to the other
   // session, on its delegate queue, may replace the download's task at any moment.
-  download->cancelWithResumeData([weak = weak_from_this(), download](
-                                     const std::shared_ptr<platform::URLSessionDownloadTask>& cancelledTask,
-                                     std::optional<platform::Data> data) {
+  download->pause([weak = weak_from_this(), download](
+                      const std::shared_ptr<platform::URLSessionDownloadTask>& cancelledTask,
+                      std::optional<platform::Data> data) {
     if (const auto manager = weak.lock()) {
-      manager->continueDownload(download, cancelledTask, data, *manager->activeSession(), false);
+      manager->continueDownload(download, cancelledTask, data, *manager->activeSession());
     }
-    download->setPausing(false);
   });
 }
 
-void BZBlobDownloadManager::resumeDownload(const std::shared_ptr<BZBlobDownload>& download) {
-  if (const auto task = download->downloadTask()) task->resume();
-}
+void BZBlobDownloadManager::resumeDownload(const std::shared_ptr<BZBlobDownload>& download) { download->resume(); }
 
 void BZBlobDownloadManager::cancelDownload(const std::shared_ptr<BZBlobDownload>& download) { download->cancel(); }
 
@@ -118,12 +114,11 @@ void BZBlobDownloadManager::moveTasks(platform::URLSession& from, std::shared_pt
           const auto download = manager->delegate_->downloadForTask(*task);
           // A task with nobody to report to stays where it is.
           if (!download) continue;
-          const bool wasRunning = taskState == platform::URLSessionTask::State::Running;
-          task->cancelByProducingResumeData([weak, download, task, to, step, wasRunning](std::optional<platform::Data> data) {
+          task->cancelByProducingResumeData([weak, download, task, to, step](std::optional<platform::Data> data) {
             const auto manager = weak.lock();
             if (!manager) return;
             platform::log("%s: %s", step, manager->delegate_->downloadsDescription().c_str());
-            manager->continueDownload(download, task, data, *to, wasRunning);
+            manager->continueDownload(download, task, data, *to);
           });
         }
       });
@@ -132,7 +127,7 @@ void BZBlobDownloadManager::moveTasks(platform::URLSession& from, std::shared_pt
 void BZBlobDownloadManager::continueDownload(const std::shared_ptr<BZBlobDownload>& download,
                                              const std::shared_ptr<platform::URLSessionDownloadTask>& oldTask,
                                              const std::optional<platform::Data>& resumeData,
-                                             platform::URLSession& session, bool resume) {
+                                             platform::URLSession& session) {
   // An old task whose end was already handled (it ended by itself, or the client cancelled
   // it) is not made again.
   if (delegate_->downloadForTask(*oldTask) != download) return;
@@ -147,10 +142,14 @@ void BZBlobDownloadManager::continueDownload(const std::shared_ptr<BZBlobDownloa
   // Entered before it becomes the download's task: a pause on another thread that cancels it
   // at once must find whose it is.
   delegate_->setDownload(download, *newTask);
-  if (!download->replaceDownloadTask(oldTask.get(), newTask)) {
+  const auto replacement = download->replaceDownloadTask(oldTask.get(), newTask);
+  if (replacement == BZBlobDownload::Replacement::Refused) {
     delegate_->removeDownloadForTask(*newTask);
+    // Deleted meanwhile: the old task stays the current one, so its end reaches the client,
+    // and cancelling the new one removes the partial file that nobody goes on from.
+    if (download->intent() == BZBlobDownload::Intent::Cancelled) newTask->cancel();
     return;
   }
   delegate_->removeDownloadForTask(*oldTask);
-  if (resume && !download->isPausing()) newTask->resume();
+  if (replacement == BZBlobDownload::Replacement::Running) newTask->resume();
 }

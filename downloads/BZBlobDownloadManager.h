@@ -19,14 +19,16 @@ class URLSession;
 // background one (identifier "bzblobdownloadmanager_downloads_background") to which every
 // transfer moves when the application enters the background and from which it moves back
 // when it returns, each time by cancelling the task with resume data and continuing in the
-// other session; only transfers that were running are resumed there. One per process,
+// other session; only transfers that the client has not paused run there. One per process,
 // made and used on the main thread by its client, the downloads list; it lives for the
 // process.
 //
 // A pause or move that gets no resume data (a server that cannot resume) starts the transfer
 // over from byte 0 in a new task for the same request, unless the task had already ended by
 // itself. Resume data takes effect only while its task is still the download's current one,
-// so a pause racing a move makes one new task, not two, and that task stays paused.
+// so a pause racing a move makes one new task, not two, and that task stays paused. A resume
+// or a cancel that comes while a pause or move waits for its data holds for the new task:
+// a resumed download runs on, a cancelled one gets no new task, and its end is reported.
 class BZBlobDownloadManager : public std::enable_shared_from_this<BZBlobDownloadManager> {
  public:
   static constexpr const char* backgroundSessionIdentifier = "bzblobdownloadmanager_downloads_background";
@@ -74,10 +76,10 @@ class BZBlobDownloadManager : public std::enable_shared_from_this<BZBlobDownload
   // Moves every download task of `from` to `to`; `step` names the switch in the console.
   void moveTasks(platform::URLSession& from, std::shared_ptr<platform::URLSession> to, const char* step);
   // On the old task's delegate queue, once its resume data (or none) is handed over: makes
-  // the download's next task in `session` and resumes it when `resume`.
+  // the download's next task in `session`, and resumes it unless the client paused it.
   void continueDownload(const std::shared_ptr<BZBlobDownload>& download,
                         const std::shared_ptr<platform::URLSessionDownloadTask>& oldTask,
-                        const std::optional<platform::Data>& resumeData, platform::URLSession& session, bool resume);
+                        const std::optional<platform::Data>& resumeData, platform::URLSession& session);
 
   bool startImmediatly_ = true;  // the main thread only
   // Written on the main thread, read by the delegate queues through activeSession().

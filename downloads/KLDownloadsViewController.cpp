@@ -22,6 +22,7 @@
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/ThreadRules.h"
+#include "platform/storage/FileManager.h"
 #include "platform/store/ObjectStore.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
@@ -49,14 +50,31 @@ constexpr const char* kHelpText =
     "You can download files from\nany website using the web browser\nor add a URL manually.\n\n"
     "Downloading video, audio \nor other media is not supported.";
 
-// Whether `folder`, with every link on its way resolved, is the downloads folder or lies
-// inside it.
-bool isDownloadsFolderOrInside(const std::string& folder) {
+// The folder `relativeFolder` below the downloads folder, as a path without links: the
+// downloads folder itself may be a link (a person's way to put their downloads on another
+// disk), which is followed; below it, the folder must exist and be reached without a link,
+// "." or "..", so that it cannot lead outside. None when it is not such a folder.
+std::optional<std::string> folderInsideDownloads(const std::string& relativeFolder) {
   std::error_code failure;
   const std::string root = std::filesystem::canonical(KLHelper::downloadsDirectory(), failure).string();
-  if (failure) return false;
-  const std::string resolved = std::filesystem::canonical(folder, failure).string();
-  return !failure && (resolved == root || resolved.starts_with(root + "/"));
+  if (failure) return std::nullopt;
+  const std::string folder = path::appendingPathComponent(root, relativeFolder);
+  // Equal only when no component below the root is a link, "." or "..".
+  if (std::filesystem::canonical(folder, failure).string() != folder || failure) return std::nullopt;
+  return folder;
+}
+
+// The folder of a record's file, relative to the downloads folder ("" for the folder itself).
+std::string relativeFolderOf(const KLFile& record) {
+  return path::deletingLastPathComponent(record.relativePath().value_or(""));
+}
+
+// The stored records of downloads that have not completed, in storage order.
+std::vector<std::shared_ptr<KLFile>> pendingRecords() {
+  const auto store = platform::ObjectStore::defaultStore();
+  if (!store) return {};
+  return store->objects<KLFile>(
+      platform::Predicate{"status", platform::Comparison::NotEqual, platform::Value(std::int64_t{0})});
 }
 
 // Removes the file a download stored; never a folder, nor anything outside the downloads
@@ -107,6 +125,7 @@ void KLDownloadsViewController::initializeTable() {
         }
       }));
   setTitle("Downloads");
+  removeWhatInterruptedStoresLeft();
   reloadDownloads();
   auto refresh = platform::make<platform::RefreshControl>();
   refresh->addAction(platform::ControlEvent::ValueChanged, [weakSelf = weak_from_this()] {
@@ -200,12 +219,8 @@ void KLDownloadsViewController::addDownloadWithURL(const platform::URL& url, std
 void KLDownloadsViewController::reloadDownloads() {
   platform::requireMainThread();
   downloads_.removeAllObjects();
-  const auto store = platform::ObjectStore::defaultStore();
-  const auto records = store ? store->objects<KLFile>(platform::Predicate{
-                                   "status", platform::Comparison::NotEqual, platform::Value(std::int64_t{0})})
-                             : std::vector<std::shared_ptr<KLFile>>{};
   std::set<std::string> stillRetiring;
-  for (const auto& record : records) {
+  for (const auto& record : pendingRecords()) {
     const auto key = record->uniqueKey();
     if (!key) continue;
     // Its deletion is on its way: showing or starting it again would bring it back.
@@ -226,11 +241,12 @@ void KLDownloadsViewController::reloadDownloads() {
 void KLDownloadsViewController::addDownloadIfNeeded(const std::shared_ptr<KLFile>& file) {
   const auto key = file->uniqueKey();
   if (!key || downloaders_.contains(*key)) return;
-  const std::string folder =
-      path::appendingPathComponent(KLHelper::downloadsDirectory(), path::deletingLastPathComponent(file->relativePath().value_or("")));
-  if (!isDownloadsFolderOrInside(folder)) {
-    platform::log("downloads: not starting %s, whose folder %s is not inside the downloads folder", key->c_str(),
-                  folder.c_str());
+  const std::string relativeFolder = relativeFolderOf(*file);
+  // The engine is given the folder without links, which it stores into without following one.
+  const std::optional<std::string> folder = folderInsideDownloads(relativeFolder);
+  if (!folder) {
+    platform::log("downloads: not starting %s, whose folder \"%s\" is no folder inside the downloads folder",
+                  key->c_str(), relativeFolder.c_str());
     return;
   }
   const std::string stem = file->file().value_or("");
@@ -238,7 +254,7 @@ void KLDownloadsViewController::addDownloadIfNeeded(const std::shared_ptr<KLFile
   const std::string name = extension.empty() ? stem : path::appendingPathExtension(stem, extension);
 
   auto download = manager_->downloadFileAtURL(platform::URL::fromString(file->remotePath().value_or("")),
-                                              platform::URL::fileURLWithPath(folder), name, nullptr, nullptr);
+                                              platform::URL::fileURLWithPath(*folder), name, nullptr, nullptr);
   download->setDelegate(std::static_pointer_cast<KLDownloadsViewController>(shared_from_this()));
   download->setUniqueFileId(*key);
   downloaders_[*key] = std::move(download);
@@ -250,6 +266,14 @@ void KLDownloadsViewController::addDownloadIfNeeded(const std::shared_ptr<KLFile
         {.alert = true, .badge = true, .sound = true});
     settings.setFirstFileDownloaded(true);
   }
+}
+
+void KLDownloadsViewController::removeWhatInterruptedStoresLeft() {
+  std::set<std::string> folders;
+  for (const auto& record : pendingRecords()) {
+    if (const auto folder = folderInsideDownloads(relativeFolderOf(*record))) folders.insert(*folder);
+  }
+  for (const std::string& folder : folders) platform::files::removeAbandonedReplacementCopies(folder);
 }
 
 void KLDownloadsViewController::retire(const KLFile& file) {
@@ -265,9 +289,9 @@ std::shared_ptr<BZBlobDownload> KLDownloadsViewController::downloaderFor(const s
 KLDownloadsViewController::Phase KLDownloadsViewController::phaseOf(const std::string& uniqueKey) const {
   const auto download = downloaderFor(uniqueKey);
   if (!download) return Phase::Ended;
-  // While a pause waits for its resume data the old task is cancelling: still a pause.
-  if (download->isPausing() || download->state() == 1) return Phase::Paused;
-  return download->state() == 0 ? Phase::Running : Phase::Ended;
+  // By what the person asked: while a pause or a move waits for its resume data, no task
+  // runs or waits suspended.
+  return download->intent() == BZBlobDownload::Intent::Paused ? Phase::Paused : Phase::Running;
 }
 
 std::string KLDownloadsViewController::statusText(const std::string& uniqueKey) const {

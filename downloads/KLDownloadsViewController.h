@@ -30,9 +30,11 @@ class KLFile;
 //
 // A transfer that ends without storing its file keeps its row, shown as "Failed", and its
 // record: the next pull on the list, new download or launch starts it again. Deleting a row
-// stops its transfer and removes what the download made, never a file that was there
-// before. A record whose folder does not resolve inside the downloads folder is never
-// started. One per process (sharedInstance(), made at launch); main thread only.
+// stops its transfer and removes what the download made, paused or not, never a file that
+// was there before; what a store that a kill interrupted left beside a pending record's
+// file is removed at launch. The downloads folder may be a link, which is followed; a
+// record whose folder lies below it through a link, "." or "..", or does not exist, is
+// never started. One per process (sharedInstance(), made at launch); main thread only.
 class KLDownloadsViewController : public platform::TableViewController,
                                   public BZBlobDownloadDelegate,
                                   public KLDownloadCellDelegate,
@@ -67,8 +69,8 @@ class KLDownloadsViewController : public platform::TableViewController,
   // Reads the rows from the store again and starts every record without a transfer; also
   // what a pull on the list does.
   void reloadDownloads();
-  // Starts the record's transfer unless it has one, or its folder is not inside the
-  // downloads folder.
+  // Starts the record's transfer unless it has one, or its folder is not one the list
+  // starts downloads into (see above).
   void addDownloadIfNeeded(const std::shared_ptr<KLFile>& file);
   // The cell of the record's row; null when the row is out of view or there is none.
   [[nodiscard]] std::shared_ptr<KLDownloadCell> cellForFileWithID(const std::string& uniqueKey);
@@ -130,6 +132,9 @@ class KLDownloadsViewController : public platform::TableViewController,
   void showTimeAndSpeed(KLDownloadCell& cell, const BZBlobDownload& download);
   // A transfer stored its file: the record goes, the file stays.
   void completeDownload(const std::string& uniqueKey, const platform::URL& location);
+  // At launch: a store into another file system that the last process did not finish left
+  // a hidden copy of the file in its pending record's folder, which goes now.
+  void removeWhatInterruptedStoresLeft();
   // Deletes the record on the global queue; until that lands, reloads leave it out.
   void retire(const KLFile& file);
   void showSheet(const std::string& uniqueKey);

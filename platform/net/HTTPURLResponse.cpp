@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
+#include <vector>
 #include <string_view>
 #include <utility>
 
@@ -47,14 +49,33 @@ std::optional<std::string> percentDecoded(std::string_view text) {
   return result;
 }
 
-// RFC 5987 ext-value: "UTF-8'en'a%20b.zip" -> "a b.zip". Other charsets are not read.
+// ISO-8859-1 text in UTF-8: each byte is the code point of the same number.
+std::string latin1AsUTF8(std::string_view text) {
+  std::string result;
+  for (const char character : text) {
+    const auto codePoint = static_cast<unsigned char>(character);
+    if (codePoint < 0x80) {
+      result += character;
+      continue;
+    }
+    result += static_cast<char>(0xC0 | (codePoint >> 6));
+    result += static_cast<char>(0x80 | (codePoint & 0x3F));
+  }
+  return result;
+}
+
+// RFC 5987 ext-value in UTF-8 or ISO-8859-1, the two charsets it names: "UTF-8'en'a%20b.zip"
+// -> "a b.zip", "iso-8859-1''caf%E9.txt" -> "café.txt". Other charsets are not read.
 std::optional<std::string> extendedValue(std::string_view value) {
   const std::size_t charsetEnd = value.find('\'');
   if (charsetEnd == std::string_view::npos) return std::nullopt;
-  if (lowercased(value.substr(0, charsetEnd)) != "utf-8") return std::nullopt;
+  const std::string charset = lowercased(value.substr(0, charsetEnd));
+  if (charset != "utf-8" && charset != "iso-8859-1") return std::nullopt;
   const std::size_t languageEnd = value.find('\'', charsetEnd + 1);
   if (languageEnd == std::string_view::npos) return std::nullopt;
-  return percentDecoded(value.substr(languageEnd + 1));
+  std::optional<std::string> decoded = percentDecoded(value.substr(languageEnd + 1));
+  if (decoded && charset == "iso-8859-1") decoded = latin1AsUTF8(*decoded);
+  return decoded;
 }
 
 struct DispositionNames {
@@ -111,6 +132,20 @@ std::optional<std::string> safeFileName(std::string_view name) {
   return std::string(name);
 }
 
+// The values of a Content-Length field that the server may have sent more than once (the
+// fields were joined with ", ").
+std::vector<std::string> contentLengthsIn(const std::optional<std::string>& field) {
+  std::vector<std::string> lengths;
+  if (!field) return lengths;
+  std::string_view rest = *field;
+  for (;;) {
+    const std::size_t comma = rest.find(',');
+    lengths.emplace_back(trimmed(rest.substr(0, comma)));
+    if (comma == std::string_view::npos) return lengths;
+    rest.remove_prefix(comma + 1);
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> HTTPURLResponse::MIMEType() const {
@@ -123,9 +158,9 @@ std::optional<std::string> HTTPURLResponse::MIMEType() const {
 }
 
 std::int64_t HTTPURLResponse::expectedContentLength() const {
-  const std::optional<std::string> header = headerFields_.value("Content-Length");
-  if (!header) return -1;
-  const std::string_view digits = trimmed(*header);
+  const std::vector<std::string> lengths = contentLengthsIn(headerFields_.value("Content-Length"));
+  if (lengths.empty() || hasConflictingContentLengths()) return -1;
+  const std::string_view digits = lengths.front();
   std::int64_t length = -1;
   const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), length);
   if (failure != std::errc() || end != digits.data() + digits.size() || digits.empty() ||
@@ -133,6 +168,11 @@ std::int64_t HTTPURLResponse::expectedContentLength() const {
     return -1;
   }
   return length;
+}
+
+bool HTTPURLResponse::hasConflictingContentLengths() const {
+  const std::vector<std::string> lengths = contentLengthsIn(headerFields_.value("Content-Length"));
+  return std::adjacent_find(lengths.begin(), lengths.end(), std::not_equal_to<>()) != lengths.end();
 }
 
 std::string HTTPURLResponse::suggestedFilename() const {

@@ -24,12 +24,16 @@ class HTTPURLResponse {
 
   // The Content-Type without its parameters, in lower case ("text/html"); none without one.
   [[nodiscard]] std::optional<std::string> MIMEType() const;
-  // The Content-Length, or -1 when the server gave none that can be read.
+  // The Content-Length, or -1 when the server gave none that can be read. A length repeated
+  // with the same value counts once.
   [[nodiscard]] std::int64_t expectedContentLength() const;
-  // A file name for the body: the Content-Disposition's "filename*" (UTF-8) or "filename",
-  // else the URL's last path component, else "download". Names that are not one safe path
-  // component ("", ".", "..", a NUL, more than 255 bytes) are passed over, and of a name
-  // with folders only the last part is kept ("a/b.zip" gives "b.zip").
+  // Whether the server gave Content-Length more than once with different values: where the
+  // body ends is then a guess, and the answer cannot be trusted.
+  [[nodiscard]] bool hasConflictingContentLengths() const;
+  // A file name for the body: the Content-Disposition's "filename*" (UTF-8 or ISO-8859-1)
+  // or "filename", else the URL's last path component, else "download". Names that are not
+  // one safe path component ("", ".", "..", a NUL, more than 255 bytes) are passed over, and
+  // of a name with folders only the last part is kept ("a/b.zip" gives "b.zip").
   [[nodiscard]] std::string suggestedFilename() const;
 
  private:

@@ -1,7 +1,6 @@
 #include "platform/net/PartialFile.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/Path.h"
+#include "platform/base/UUID.h"
 #include "platform/storage/AppHome.h"
 #include "platform/storage/FileManager.h"
 
@@ -19,8 +19,10 @@ namespace {
 
 constexpr std::string_view kPrefix = "download-";
 constexpr std::string_view kSuffix = ".partial";
-// The part mkostemps() fills in.
+// The random part of a name.
 constexpr std::size_t kRandomLength = 6;
+// Names already taken are tried again with new random parts, this many times at most.
+constexpr int kMostNameAttempts = 100;
 
 bool lockExclusively(int descriptor) { return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0; }
 
@@ -41,18 +43,27 @@ bool PartialFile::isPartialFileName(std::string_view name) {
 }
 
 std::optional<PartialFile> PartialFile::create() {
-  std::string path = path::appendingPathComponent(apphome::temporaryDirectory(),
-                                                  std::string(kPrefix) + "XXXXXX" + std::string(kSuffix));
-  files::FileDescriptor descriptor(::mkostemps(path.data(), static_cast<int>(kSuffix.size()), O_CLOEXEC));
-  if (!descriptor.isOpen()) return std::nullopt;
-  // Nobody else knows the name yet, so the lock cannot be taken.
-  if (!lockExclusively(descriptor.get())) {
-    const int errorNumber = errno;
-    ::unlink(path.c_str());
-    errno = errorNumber;
-    return std::nullopt;
+  const std::string folder = apphome::temporaryDirectory();
+  for (int attempt = 0; attempt < kMostNameAttempts; ++attempt) {
+    const std::string name = std::string(kPrefix) + UUID().UUIDString().substr(0, kRandomLength) + std::string(kSuffix);
+    std::string path = path::appendingPathComponent(folder, name);
+    // 0666 as any new file: the kernel applies the umask.
+    files::FileDescriptor descriptor(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!descriptor.isOpen()) {
+      if (errno == EEXIST) continue;
+      return std::nullopt;
+    }
+    // Nobody else knows the name yet, so the lock cannot be taken.
+    if (!lockExclusively(descriptor.get())) {
+      const int errorNumber = errno;
+      ::unlink(path.c_str());
+      errno = errorNumber;
+      return std::nullopt;
+    }
+    return PartialFile(std::move(descriptor), std::move(path));
   }
-  return PartialFile(std::move(descriptor), std::move(path));
+  errno = EEXIST;
+  return std::nullopt;
 }
 
 std::optional<PartialFile> PartialFile::reopen(std::string_view name, std::uint64_t length) {
@@ -74,14 +85,16 @@ void PartialFile::purgeOrphans() {
   const std::string folder = apphome::temporaryDirectory();
   const auto names = files::contentsOfDirectoryAtPath(folder);
   if (!names) return;
-  for (const std::string& name : *names) {
-    if (!isPartialFileName(name)) continue;
-    const std::string path = path::appendingPathComponent(folder, name);
-    // Held locked while it goes, so that no task can take it up halfway.
-    const files::FileDescriptor orphan = openLocked(path);
-    if (!orphan.isOpen()) continue;
-    if (::unlink(path.c_str()) == 0) log("removed the partial download %s that no task held", path.c_str());
-  }
+  for (const std::string& name : *names) discard(name);
+}
+
+void PartialFile::discard(std::string_view name) {
+  if (!isPartialFileName(name)) return;
+  const std::string path = path::appendingPathComponent(apphome::temporaryDirectory(), name);
+  // Held locked while it goes, so that no task can take it up halfway.
+  const files::FileDescriptor unheld = openLocked(path);
+  if (!unheld.isOpen()) return;
+  if (::unlink(path.c_str()) == 0) log("removed the partial download %s that no task held", path.c_str());
 }
 
 std::string PartialFile::name() const { return path::lastPathComponent(path_); }

@@ -17,7 +17,8 @@ namespace platform {
 // live task writes. Move-only; the lock goes with the descriptor when it closes.
 class PartialFile {
  public:
-  // A new empty file, or none with errno set.
+  // A new empty file with the mode the umask gives a new file (0644 for most), which the
+  // finished download keeps; or none with errno set.
   [[nodiscard]] static std::optional<PartialFile> create();
   // The partial file of that name holding at least `length` bytes, cut to exactly that
   // length: how a paused download continues. None when it is missing, shorter (it is then
@@ -26,6 +27,8 @@ class PartialFile {
   // Removes every partial file in the tmp folder that no task holds locked, whichever
   // process made it.
   static void purgeOrphans();
+  // Removes the partial file of that name unless a task holds it.
+  static void discard(std::string_view name);
   [[nodiscard]] static bool isPartialFileName(std::string_view name);
 
   [[nodiscard]] const std::string& path() const { return path_; }

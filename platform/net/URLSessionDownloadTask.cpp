@@ -1,5 +1,7 @@
 #include "platform/net/URLSessionDownloadTask.h"
 
+#include <curl/curl.h>
+
 #include <cerrno>
 #include <charconv>
 #include <string_view>
@@ -59,6 +61,26 @@ std::optional<ContentRange> contentRangeOf(const HTTPURLResponse& response) {
   const auto last = numberIn(text.substr(dash + 1, slash - dash - 1));
   if (!first || !last || *last < *first) return std::nullopt;
   return ContentRange{*first, *last, numberIn(text.substr(slash + 1))};
+}
+
+// An HTTP date in seconds since 1970, in any of the three forms HTTP allows.
+std::optional<std::int64_t> secondsSince1970(const std::string& date) {
+  const time_t seconds = curl_getdate(date.c_str(), nullptr);
+  if (seconds == -1) return std::nullopt;
+  return static_cast<std::int64_t>(seconds);
+}
+
+// The Last-Modified date when it can tell one version of the body from another: at least a
+// second older than the answer's Date, since the body may have changed again within the
+// second it names.
+std::optional<std::string> strongLastModifiedOf(const HTTPURLResponse& response) {
+  const std::optional<std::string> modified = response.allHeaderFields().value("Last-Modified");
+  const std::optional<std::string> date = response.allHeaderFields().value("Date");
+  if (!modified || !date) return std::nullopt;
+  const std::optional<std::int64_t> modifiedAt = secondsSince1970(*modified);
+  const std::optional<std::int64_t> answeredAt = secondsSince1970(*date);
+  if (!modifiedAt || !answeredAt || *answeredAt - *modifiedAt < 1) return std::nullopt;
+  return modified;
 }
 
 std::shared_ptr<URLSessionDownloadDelegate> downloadDelegateOf(const URLSession& session) {
@@ -129,6 +151,12 @@ bool URLSessionDownloadTask::continuesPartialFile(const HTTPURLResponse& respons
 }
 
 URLSessionTask::TransferDirective URLSessionDownloadTask::responseArrived(const HTTPURLResponse& response) {
+  if (!rangeSent_ && response.statusCode() == 206) {
+    // A part of the body where the whole was asked for: storing it would give a file that
+    // looks complete and is not.
+    failTransfer(makeURLError(URLErrorBadServerResponse, failingURL(), "a 206 answer to a request without Range"));
+    return TransferDirective::Stop;
+  }
   std::int64_t offset = 0;
   std::int64_t expected = response.expectedContentLength();
   if (rangeSent_ && response.statusCode() == 206 && continuesPartialFile(response)) {
@@ -202,6 +230,8 @@ void URLSessionDownloadTask::reportProgress(bool evenIfNothingNew) {
 }
 
 std::optional<ResumeData> URLSessionDownloadTask::resumeDataFor(const HTTPURLResponse* response) const {
+  // Not started, or its Range not answered yet: the data it was made from still holds.
+  if (resumeFrom_ && (!partial_ || rangeSent_)) return resumeFrom_;
   if (!response || !isSuccess(response->statusCode()) || refusesRanges(*response) || !partial_) {
     return std::nullopt;
   }
@@ -211,7 +241,7 @@ std::optional<ResumeData> URLSessionDownloadTask::resumeDataFor(const HTTPURLRes
   resume.offset = static_cast<std::uint64_t>(totalWritten_.load());
   resume.expectedLength = totalExpected_;
   resume.etag = strongETagOf(*response);
-  if (!resume.etag) resume.lastModified = response->allHeaderFields().value("Last-Modified");
+  if (!resume.etag) resume.lastModified = strongLastModifiedOf(*response);
   if (!resume.etag && !resume.lastModified) return std::nullopt;
   return resume;
 }
@@ -240,6 +270,9 @@ void URLSessionDownloadTask::deliverCompletion(std::shared_ptr<const HTTPURLResp
       file->remove();
     }
   }
+  // Made from resume data and ended before it took up the partial file: nobody goes on from
+  // that file now.
+  if (!file && resumeFrom_ && !resumeData) PartialFile::discard(resumeFrom_->partialFileName);
 
   delegateQueue().async([task = self(), file, succeeded, resumeDataHandlers = std::move(resumeDataHandlers),
                          resumeData = std::move(resumeData), error = std::move(error)] {

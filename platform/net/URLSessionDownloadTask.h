@@ -17,14 +17,18 @@ namespace platform {
 
 // A task that writes the body to a partial file in the app's tmp folder and reports through
 // its session's URLSessionDownloadDelegate (see there for the order of events). A task that
-// fails, or is cancelled without resume data, removes its partial file.
+// fails, or is cancelled without resume data, removes its partial file, also one it was made
+// from and had not taken up yet. A 206 answer to a request without Range fails the task
+// with URLErrorBadServerResponse.
 //
-// Resume data is produced only after a 2xx answer that named a strong ETag or a
-// Last-Modified date and did not say "Accept-Ranges: none". A task made from it asks for the
-// rest with Range and If-Range, and appends only a 206 that starts where the file ends, for
-// the same whole size and validator; any other answer (a 200, a 416, another version of the
-// body), or a partial file that has gone, starts the body over from byte 0, so a body that
-// changed meanwhile is never spliced onto the old one.
+// Resume data is produced only after a 2xx answer that named a strong ETag, or a
+// Last-Modified date at least a second older than the answer's Date, and did not say
+// "Accept-Ranges: none". A task made from it asks for the rest with Range and If-Range, and
+// appends only a 206 that starts where the file ends, for the same whole size and validator;
+// any other answer (a 200, a 416, another version of the body), or a partial file that has
+// gone, starts the body over from byte 0, so a body that changed meanwhile is never spliced
+// onto the old one. Cancelled for resume data before its Range was answered (or before it
+// started), such a task hands back the data it was made from.
 class URLSessionDownloadTask final : public URLSessionTask {
  public:
   using ResumeDataHandler = std::function<void(std::optional<Data> resumeData)>;

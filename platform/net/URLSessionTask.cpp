@@ -76,6 +76,12 @@ URLSessionTask::TransferDirective URLSessionTask::didReceiveResponse(
     const std::lock_guard lock(stateMutex_);
     response_ = response;
   }
+  if (response->hasConflictingContentLengths()) {
+    failTransfer(makeURLError(URLErrorBadServerResponse, failingURL(),
+                              "Content-Length given with different values: " +
+                                  response->allHeaderFields().value("Content-Length").value_or("")));
+    return TransferDirective::Stop;
+  }
   return responseArrived(*response);
 }
 

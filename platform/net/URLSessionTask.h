@@ -23,7 +23,9 @@ class TransferEngineKey {
 };
 
 // One transfer of a URL session. Made suspended by its session (always as a shared_ptr);
-// resume() starts it, cancel() ends it with URLErrorCancelled. Whatever way it ends, it is
+// resume() starts it, cancel() ends it with URLErrorCancelled. An answer that gives
+// Content-Length more than once with different values ends it with
+// URLErrorBadServerResponse. Whatever way it ends, it is
 // completed once, and its end is handed on once, on the session's delegate queue. Its
 // methods may be called from any thread. While it runs, the transfer engine holds it, and
 // it holds its session.

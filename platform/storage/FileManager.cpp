@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -397,15 +399,59 @@ bool removeTree(int parentFolder, const char* name) {
   return ::unlinkat(parentFolder, name, AT_REMOVEDIR) == 0 && removedAll;
 }
 
-// A copy of the regular file open as `source`, made under a new hidden name in `folder` and
-// flushed to the disk; its name, or none with errno set (and nothing left behind).
-std::optional<std::string> flushedHiddenCopy(int source, const struct stat& status, int folder) {
-  const std::string name = "." + UUID().UUIDString() + ".replacing";
+// A replace across file systems copies the new file to a hidden name beside the original
+// first: ".<UUID>.replacing".
+constexpr std::string_view kHiddenCopySuffix = ".replacing";
+constexpr std::size_t kUUIDLength = 36;
+
+bool isUpperHexDigit(char character) {
+  return (character >= '0' && character <= '9') || (character >= 'A' && character <= 'F');
+}
+
+bool isHiddenCopyName(std::string_view name) {
+  if (name.size() != 1 + kUUIDLength + kHiddenCopySuffix.size() || !name.starts_with('.') ||
+      !name.ends_with(kHiddenCopySuffix)) {
+    return false;
+  }
+  for (std::size_t index = 0; index < kUUIDLength; ++index) {
+    const char character = name[1 + index];
+    const bool dash = index == 8 || index == 13 || index == 18 || index == 23;
+    if (dash ? character != '-' : !isUpperHexDigit(character)) return false;
+  }
+  return true;
+}
+
+bool lockExclusively(int descriptor) { return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0; }
+
+// The contents and permission bits of the regular file open as `source`, flushed to the disk.
+bool fillCopy(int source, const struct stat& status, int copy) {
+  return copyContents(source, copy, static_cast<std::uint64_t>(status.st_size)) &&
+         ::fchmod(copy, status.st_mode & 0777) == 0 && ::fsync(copy) == 0;
+}
+
+// A hidden copy, held open with an exclusive lock from its making until the replace lets go
+// of it, so that the lock tells a copy in use from one a killed process left.
+struct HiddenCopy {
+  std::string name;
+  FileDescriptor descriptor;
+};
+
+// A copy of the regular file open as `source`, under a new hidden name in `folder`; none
+// with errno set (and nothing left behind). Where the file system can, the copy fills
+// without a name and gets one only once whole, so that a kill while it fills leaves nothing.
+std::optional<HiddenCopy> flushedHiddenCopy(int source, const struct stat& status, int folder) {
+  std::string name = "." + UUID().UUIDString() + std::string(kHiddenCopySuffix);
+  FileDescriptor unnamed(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (unnamed.isOpen()) {
+    if (!lockExclusively(unnamed.get()) || !fillCopy(source, status, unnamed.get())) return std::nullopt;
+    const std::string open = "/proc/self/fd/" + std::to_string(unnamed.get());
+    if (::linkat(AT_FDCWD, open.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return std::nullopt;
+    return HiddenCopy{std::move(name), std::move(unnamed)};
+  }
   FileDescriptor copy(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!copy.isOpen()) return std::nullopt;
-  if (copyContents(source, copy.get(), static_cast<std::uint64_t>(status.st_size)) &&
-      ::fchmod(copy.get(), status.st_mode & 0777) == 0 && ::fsync(copy.get()) == 0 && copy.close()) {
-    return name;
+  if (lockExclusively(copy.get()) && fillCopy(source, status, copy.get())) {
+    return HiddenCopy{std::move(name), std::move(copy)};
   }
   const int errorNumber = errno;
   ::unlinkat(folder, name.c_str(), 0);
@@ -571,16 +617,39 @@ std::optional<Error> replaceItemAtPath(const std::string& originalItemPath, cons
     errno = EINVAL;
     return failure("open the new file");
   }
-  const std::optional<std::string> copy = flushedHiddenCopy(source.get(), status, folder.get());
+  const std::optional<HiddenCopy> copy = flushedHiddenCopy(source.get(), status, folder.get());
   if (!copy) return failure("copy it beside the original");
-  if (::renameat(folder.get(), copy->c_str(), folder.get(), name.c_str()) != 0) {
+  if (::renameat(folder.get(), copy->name.c_str(), folder.get(), name.c_str()) != 0) {
     const std::optional<Error> error = failure("rename the copy");
-    ::unlinkat(folder.get(), copy->c_str(), 0);
+    ::unlinkat(folder.get(), copy->name.c_str(), 0);
     return error;
   }
   ::fsync(folder.get());
   if (::unlink(replacement.c_str()) != 0) logFailure("remove the replaced item's source", replacement);
   return std::nullopt;
+}
+
+void removeAbandonedReplacementCopies(const std::string& folderPath) {
+  const FileDescriptor folder(::open(folderPath.c_str(), kFolderFlags));
+  const auto names = contentsOfDirectoryAtPath(folderPath);
+  if (!folder.isOpen() || !names) return;
+  for (const std::string& name : *names) {
+    if (!isHiddenCopyName(name)) continue;
+    const FileDescriptor copy(::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {};
+    if (!copy.isOpen() || ::fstat(copy.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) continue;
+    // Locked: a replace is still making it.
+    if (!lockExclusively(copy.get())) continue;
+    // Still under that name: a replace may have finished with it meanwhile.
+    struct stat named {};
+    if (::fstatat(folder.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != opened.st_dev ||
+        named.st_ino != opened.st_ino) {
+      continue;
+    }
+    if (::unlinkat(folder.get(), name.c_str(), 0) == 0) {
+      log("removed %s/%s, left by a replace that did not finish", folderPath.c_str(), name.c_str());
+    }
+  }
 }
 
 bool removeItemAtPath(const std::string& path) {

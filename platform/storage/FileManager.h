@@ -70,11 +70,19 @@ enum class IntermediateDirectories { DoNotCreate, Create };
 // not be a link itself. A folder at the original path is refused (EISDIR), and so is a name of
 // "", "." or ".." (EINVAL). On one file system this is one rename(2), so the path holds
 // the old file or the new one, never a mix; across file systems the new file is copied to a
-// hidden name beside the original, flushed to the disk, renamed over it, then removed. The
-// new file keeps its own permission bits. None on success, else a POSIXErrorDomain error
-// whose code is the errno; the original path is then as it was.
+// hidden name beside the original (".<UUID>.replacing"), flushed to the disk, renamed over
+// it, then removed. Where the file system allows, the copy gets that name only once whole,
+// so a process killed while copying leaves nothing; elsewhere it leaves the hidden copy,
+// which removeAbandonedReplacementCopies() removes. The new file keeps its own permission
+// bits. None on success, else a POSIXErrorDomain error whose code is the errno; the
+// original path is then as it was.
 [[nodiscard]] std::optional<Error> replaceItemAtPath(const std::string& originalItemPath,
                                                      const std::string& newItemPath);
+
+// Removes the hidden copies in `folder` (not below it) that replaceItemAtPath() left when
+// its process was killed; a copy that a replace still makes, in this process or another, is
+// left alone.
+void removeAbandonedReplacementCopies(const std::string& folder);
 
 // Removes a file, a link (not its target) or a folder with everything in it, at any depth
 // (it holds two descriptors at a time, not one per level). Links inside are removed, never

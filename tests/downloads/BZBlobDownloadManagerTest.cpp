@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -288,6 +289,13 @@ TEST_F(BZBlobDownloadManagerTest, MovingToTheBackgroundAndBackResumesOnlyWhatWas
   for (const auto& download : {running, paused}) EXPECT_FALSE(waitForEnd(*download).error);
   EXPECT_TRUE(LoopbackServer::fileHoldsGeneratedBody(folder_ + "/running.bin", size));
   EXPECT_TRUE(LoopbackServer::fileHoldsGeneratedBody(folder_ + "/paused.bin", size));
+  auto requests = server_.receivedRequests();
+  std::erase_if(requests, [](const auto& request) { return request.target != "/paused"; });
+  ASSERT_EQ(requests.size(), 2U) << "one to start, one to resume after both moves";
+  const auto& resumedRequest = requests.back();
+  EXPECT_EQ(resumedRequest.header("Range"), "bytes=" + std::to_string(offset) + "-") << "it kept its progress";
+  EXPECT_EQ(resumedRequest.header("If-Range"), LoopbackServer::strongETag(0));
+  EXPECT_EQ(partialFileCount(), 0U);
 }
 
 TEST_F(BZBlobDownloadManagerTest, APauseDuringAMoveMakesOneNewTask) {
@@ -375,9 +383,31 @@ TEST_F(BZBlobDownloadManagerTest, TheFileReplacesAFileOfItsNameButNeverAFolder) 
   EXPECT_EQ(end.error->domain, platform::files::POSIXErrorDomain);
   EXPECT_EQ(end.error->code, EISDIR);
   EXPECT_FALSE(end.location);
-  EXPECT_EQ(testsupport::describeTree(folder_), (Tree{{"same.txt", "file 0600 new"},
+  EXPECT_EQ(testsupport::describeTree(folder_), (Tree{{"same.txt", "file 0644 new"},
                                                        {"taken.txt", "folder 0755"},
                                                        {"taken.txt/inside.txt", "file 0644 inside"}}));
+}
+
+TEST_F(BZBlobDownloadManagerTest, AStoredFileGetsTheModeTheUmaskGivesANewFile) {
+  server_.route("/file", {.body = "body"});
+  testsupport::writeTextFile(folder_ + "/replaced.txt", "old");
+  ASSERT_EQ(::chmod((folder_ + "/replaced.txt").c_str(), 0600), 0);
+  const struct {
+    mode_t umask;
+    const char* name;
+    const char* stored;
+  } cases[] = {
+      {022, "replaced.txt", "file 0644 body"},
+      {027, "group.txt", "file 0640 body"},
+      {077, "private.txt", "file 0600 body"},
+  };
+  const mode_t before = ::umask(022);
+  for (const auto& testCase : cases) {
+    ::umask(testCase.umask);
+    EXPECT_FALSE(waitForEnd(*start("/file", testCase.name)).error) << testCase.name;
+    EXPECT_EQ(testsupport::describeTree(folder_)[testCase.name], testCase.stored);
+  }
+  ::umask(before);
 }
 
 // Played as the session would: a file handed over for a download that has no name and whose

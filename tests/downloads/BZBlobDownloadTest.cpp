@@ -157,6 +157,13 @@ TEST_F(BZBlobDownloadTest, AReleasedDelegateIsNotCalledAndValuesStillCount) {
   EXPECT_EQ(download->speedRate(), 10);
 }
 
+// `count` times U+FFFD.
+std::string replacements(std::size_t count) {
+  std::string text;
+  for (std::size_t index = 0; index < count; ++index) text += "\xEF\xBF\xBD";
+  return text;
+}
+
 TEST_F(BZBlobDownloadTest, DestinationIsOneSafeNameDirectlyInsideTheFolder) {
   const std::string longStem(300, 'a');
   std::string longUnicode;
@@ -176,6 +183,12 @@ TEST_F(BZBlobDownloadTest, DestinationIsOneSafeNameDirectlyInsideTheFolder) {
       {longStem + ".mp4", std::string(251, 'a') + ".mp4"},
       {longUnicode + ".mp3", longUnicode.substr(0, 250) + ".mp3"},
       {longStem, std::string(255, 'a')},
+      // Bytes that are no UTF-8 are replaced, one U+FFFD each, never cut at.
+      {"caf\xE9.txt", "caf\xEF\xBF\xBD.txt"},
+      {"\xC0\xAF.txt", "\xEF\xBF\xBD\xEF\xBF\xBD.txt"},  // an overlong "/"
+      {"end\xE2\x82", "end\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {std::string(300, '\x85'), replacements(85)},
+      {std::string(300, '\x85') + ".mp3", replacements(83) + ".mp3"},
   };
   for (const auto& [name, stored] : cases) {
     const auto destination = makeDownload(name)->destinationURL();

@@ -23,16 +23,17 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
-#include "platform/ui/RefreshControl.h"
 #include "platform/ui/TabBarItem.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "tests/support/AlertActions.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/OfflineConfiguration.h"
+#include "tests/support/Person.h"
 
 namespace downloadstest {
 
@@ -40,10 +41,37 @@ using Names = std::vector<std::string>;
 
 inline constexpr std::size_t downloadsTab = 1;
 
-// A person's typing into a field: it takes the keyboard, then the text.
+// A person's typing into a field: a tap on it, then the text on the keyboard.
 inline void type(platform::TextField& field, const std::string& text) {
-  ASSERT_TRUE(field.becomeFirstResponder()) << "the field is not on screen";
-  field.insertText(text);
+  ASSERT_TRUE(testsupport::tap(field));
+  ASSERT_TRUE(field.isFirstResponder()) << "the tap gave the field no keyboard";
+  testsupport::type(*field.window(), text);
+}
+
+// A tap on the field, Backspace until it is empty, then `text` typed.
+inline void replaceText(platform::TextField& field, const std::string& text) {
+  ASSERT_TRUE(testsupport::tap(field));
+  ASSERT_TRUE(field.isFirstResponder()) << "the tap gave the field no keyboard";
+  for (std::size_t left = field.text().size(); left > 0 && !field.text().empty(); --left) {
+    testsupport::press(*field.window(), platform::Key::Backspace);
+  }
+  ASSERT_EQ(field.text(), "");
+  testsupport::type(*field.window(), text);
+}
+
+// Return pressed while the field has the keyboard.
+inline void pressReturn(const platform::TextField& field) {
+  ASSERT_TRUE(field.isFirstResponder()) << "Return would not reach the field";
+  testsupport::press(*field.window(), platform::Key::Return);
+}
+
+// A tap on the button of the alert or sheet titled `title`, where it shows.
+[[nodiscard]] inline testing::AssertionResult tapAlertButton(platform::AlertController& alert,
+                                                             const std::string& title) {
+  for (const auto& button : testsupport::alertButtons(alert)) {
+    if (button->titleForState(platform::ControlState::Normal) == title) return testsupport::tap(*button);
+  }
+  return testing::AssertionFailure() << "no button " << title;
 }
 
 // The stored records of downloads that have not finished.
@@ -59,7 +87,7 @@ struct DownloadsTab {
     delegate = platform::make<AppDelegate>();
     platform::Application::sharedApplication().launch(delegate);
     tabs = delegate->rootViewController();
-    tabs->tapTabBarItemAtIndex(downloadsTab);
+    EXPECT_TRUE(testsupport::tapTab(*tabs, downloadsTab));
     list = KLDownloadsViewController::sharedInstance();
     table = list->tableView();
     testsupport::drainMainLoop();
@@ -103,28 +131,43 @@ struct DownloadsTab {
 
   // Taps the row and answers its sheet with `choice`.
   void chooseFromSheet(std::size_t row, const std::string& choice) const {
-    ASSERT_TRUE(table->tapRowAtIndexPath({0, row})) << "row " << row;
+    ASSERT_TRUE(testsupport::tapRow(*table, {0, row})) << "row " << row;
     const auto sheet = alert();
     ASSERT_TRUE(sheet) << "no sheet for row " << row;
-    ASSERT_TRUE(testsupport::tapAlertButton(*sheet, choice)) << choice;
+    ASSERT_TRUE(tapAlertButton(*sheet, choice));
   }
 
   // The row's sheet's buttons, closed again with Cancel.
   [[nodiscard]] Names sheetChoices(std::size_t row) const {
-    if (!table->tapRowAtIndexPath({0, row})) return {"(row out of view)"};
+    if (!testsupport::tapRow(*table, {0, row})) return {"(row out of view)"};
     const auto sheet = alert();
     if (!sheet) return {"(no sheet)"};
     auto titles = testsupport::alertButtonTitles(*sheet);
-    EXPECT_TRUE(testsupport::tapAlertButton(*sheet, "Cancel"));
+    EXPECT_TRUE(tapAlertButton(*sheet, "Cancel"));
     return titles;
   }
 
-  void pullToRefresh() const { table->refreshControl()->pullToRefresh(); }
+  // A swipe to the left across the row, then a tap on the Delete button it shows.
+  void swipeToDelete(std::size_t row) const {
+    const auto swiped = cell(row);
+    ASSERT_TRUE(swiped) << "row " << row << " is out of view";
+    ASSERT_TRUE(testsupport::drag(*swiped, {-swiped->bounds().width() / 3, 0}));
+    for (const auto& view : swiped->subviews()) {
+      const auto button = std::dynamic_pointer_cast<platform::Button>(view);
+      if (button && button->titleForState(platform::ControlState::Normal) == "Delete") {
+        ASSERT_TRUE(testsupport::tap(*button));
+        return;
+      }
+    }
+    FAIL() << "the swipe showed no Delete button on row " << row;
+  }
+
+  // A finger pulling the list down past its top.
+  void pullToRefresh() const { EXPECT_TRUE(testsupport::drag(*table, {0, 240})); }
 
   // The form the Add button opens.
   [[nodiscard]] std::shared_ptr<KLDownloadPromptViewController> tapAdd() const {
-    list->navigationItem()->rightBarButtonItem()->tap();
-    testsupport::drainMainLoop();
+    EXPECT_TRUE(testsupport::tap(*list->navigationItem()->rightBarButtonItem()));
     return form();
   }
 
@@ -140,16 +183,12 @@ struct DownloadsTab {
     const auto shown = tapAdd();
     ASSERT_TRUE(shown);
     type(*shown->urlField(), address);
-    shown->urlField()->pressReturnKey();
+    pressReturn(*shown->urlField());
     if (name) {
-      const auto field = shown->nameField();
-      ASSERT_TRUE(field->becomeFirstResponder());
-      while (!field->text().empty()) field->deleteBackward();
-      field->insertText(*name);
-      field->pressReturnKey();
+      replaceText(*shown->nameField(), *name);
+      pressReturn(*shown->nameField());
     }
-    shown->navigationItem()->rightBarButtonItem()->tap();
-    testsupport::drainMainLoop();
+    ASSERT_TRUE(testsupport::tap(*shown->navigationItem()->rightBarButtonItem()));
     ASSERT_EQ(form(), nullptr) << "Save closes the form";
   }
 

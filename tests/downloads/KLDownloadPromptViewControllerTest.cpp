@@ -49,14 +49,7 @@ Names shownRows(KLDownloadPromptViewController& form) {
 }
 
 void tapSave(KLDownloadPromptViewController& form) {
-  form.navigationItem()->rightBarButtonItem()->tap();
-  testsupport::drainMainLoop();
-}
-
-void replaceText(platform::TextField& field, const std::string& text) {
-  ASSERT_TRUE(field.becomeFirstResponder());
-  while (!field.text().empty()) field.deleteBackward();
-  field.insertText(text);
+  ASSERT_TRUE(testsupport::tap(*form.navigationItem()->rightBarButtonItem()));
 }
 
 TEST(DownloadFormTest, OpenedWithAnAddressSavesTheOfferedFileUnedited) {
@@ -101,14 +94,13 @@ TEST(DownloadFormTest, ATypedNameGoesIntoTheFolderPickedWithTheAddressExtension)
             (Names{"Remote URL", "[Enter file URL]", "File name", "[Enter file name]", "Destination", "Downloads"}));
 
   downloadstest::type(*form->urlField(), server.url("/movies/movie.mp4"));
-  form->urlField()->pressReturnKey();
+  downloadstest::pressReturn(*form->urlField());
   EXPECT_FALSE(form->urlField()->isFirstResponder()) << "Done gives up the keyboard";
   EXPECT_EQ(form->nameField()->text(), "movie.mp4");
-  replaceText(*form->nameField(), "clip.avi");
-  form->nameField()->pressReturnKey();
+  downloadstest::replaceText(*form->nameField(), "clip.avi");
+  downloadstest::pressReturn(*form->nameField());
 
-  ASSERT_TRUE(form->tableView()->tapRowAtIndexPath({2, 0}));
-  testsupport::drainMainLoop();
+  ASSERT_TRUE(testsupport::tapRow(*form->tableView(), {2, 0}));
   const auto pickerNavigation =
       std::dynamic_pointer_cast<platform::NavigationController>(form->navigationController()->presentedViewController());
   ASSERT_TRUE(pickerNavigation);
@@ -116,9 +108,8 @@ TEST(DownloadFormTest, ATypedNameGoesIntoTheFolderPickedWithTheAddressExtension)
   ASSERT_TRUE(picker);
   EXPECT_EQ(picker->type(), KLFilesViewController::Type::FolderPicker);
   ASSERT_EQ(picker->dirContents(), Names{"Videos"});
-  ASSERT_TRUE(picker->tableView()->tapRowAtIndexPath({0, 0}));
-  picker->navigationItem()->rightBarButtonItem()->tap();
-  testsupport::drainMainLoop();
+  ASSERT_TRUE(testsupport::tapRow(*picker->tableView(), {0, 0}));
+  ASSERT_TRUE(testsupport::tap(*picker->navigationItem()->rightBarButtonItem()));
   EXPECT_EQ(form->navigationController()->presentedViewController(), nullptr) << "the picker closed";
   EXPECT_EQ(shownRows(*form).back(), "Videos");
 
@@ -145,12 +136,12 @@ TEST(DownloadFormTest, ANameOnceSetStaysAndTextStillBeingTypedIsTakenBySave) {
   const auto form = tab.tapAdd();
   ASSERT_TRUE(form);
   downloadstest::type(*form->urlField(), server.url("/a/first.mp3"));
-  form->urlField()->pressReturnKey();
-  replaceText(*form->urlField(), server.url("/b/second.ogg"));
-  form->urlField()->pressReturnKey();
+  downloadstest::pressReturn(*form->urlField());
+  downloadstest::replaceText(*form->urlField(), server.url("/b/second.ogg"));
+  downloadstest::pressReturn(*form->urlField());
   EXPECT_EQ(form->nameField()->text(), "first.mp3") << "the name stays with another address";
 
-  replaceText(*form->nameField(), "typed.mp3");
+  downloadstest::replaceText(*form->nameField(), "typed.mp3");
   tapSave(*form);
 
   const auto records = downloadstest::pendingRecords();
@@ -167,9 +158,8 @@ TEST(DownloadFormTest, CancelAndSaveWithoutAnAddressStoreNothing) {
   auto form = tab.tapAdd();
   ASSERT_TRUE(form);
   downloadstest::type(*form->urlField(), server.url("/file.bin"));
-  form->urlField()->pressReturnKey();
-  form->navigationItem()->leftBarButtonItem()->tap();
-  testsupport::drainMainLoop();
+  downloadstest::pressReturn(*form->urlField());
+  ASSERT_TRUE(testsupport::tap(*form->navigationItem()->leftBarButtonItem()));
   EXPECT_EQ(tab.form(), nullptr);
 
   form = tab.tapAdd();
@@ -212,6 +202,16 @@ TEST(DownloadFormTest, HostileNamesLandInsideTheirFolderAsOneName) {
     fs::remove_all(tab.downloads);
     fs::create_directories(tab.downloads);
   }
+
+  // A long name from an address whose path is no UTF-8: replaced, never cut to nothing.
+  std::string invalid = "/";
+  std::string replaced;
+  for (int index = 0; index < 300; ++index) invalid += "%85";
+  for (int index = 0; index < 85; ++index) replaced += "\xEF\xBF\xBD";
+  server.route(invalid, {.body = "body"});
+  tab.addThroughTheForm(server.url(invalid));
+  tab.waitUntilNoneRuns();
+  EXPECT_EQ(testsupport::describeTree(tab.downloads), (Tree{{replaced, "file 0644 body"}}));
 }
 
 }  // namespace

@@ -3,7 +3,14 @@
 #include "downloads/KLDownloadsViewController.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <future>
 #include <map>
 
 #include "core/KLSettings.h"
@@ -20,6 +28,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/UUID.h"
 #include "platform/kits/AdBannerView.h"
+#include "platform/net/URLSession.h"
 #include "platform/runtime/DispatchQueue.h"
 #include "platform/storage/AppHome.h"
 #include "platform/storage/FileManager.h"
@@ -128,7 +137,7 @@ TEST_P(DownloadsIdiomTest, LeavesRoomForTheBannerAndShowsIt) {
   EXPECT_EQ(tab.table->contentOffset().y, -banner) << "at rest at its top, the room above the first row shows";
   EXPECT_EQ(KLHelper::sharedInstance().containerView()->superview(), tab.list->navigationController()->view());
   EXPECT_TRUE(KLHelper::sharedInstance().adView()->isAutomaticallyRefreshingContents());
-  tab.tabs->tapTabBarItemAtIndex(0);
+  ASSERT_TRUE(testsupport::tapTab(*tab.tabs, 0));
   EXPECT_FALSE(KLHelper::sharedInstance().adView()->isAutomaticallyRefreshingContents());
 }
 
@@ -143,10 +152,9 @@ TEST(DownloadsListTest, AddedDownloadShowsItsProgressThenLandsInTheFilesTab) {
   const auto form = tab.tapAdd();
   ASSERT_TRUE(form);
   downloadstest::type(*form->urlField(), server.url("/dir/song.mp3"));
-  form->urlField()->pressReturnKey();
+  downloadstest::pressReturn(*form->urlField());
   EXPECT_EQ(form->nameField()->text(), "song.mp3") << "the name comes from the address";
-  form->navigationItem()->rightBarButtonItem()->tap();
-  testsupport::drainMainLoop();
+  ASSERT_TRUE(testsupport::tap(*form->navigationItem()->rightBarButtonItem()));
 
   ASSERT_EQ(tab.rowTitles(), Names{"song"});
   const auto cell = tab.cell(0);
@@ -227,7 +235,7 @@ TEST_P(DownloadsIdiomTest, OnATabletTheSheetPointsAtTheRow) {
   server.route("/a.bin", {.generatedBodySize = kBodySize, .stallAfter = 1024});
   DownloadsTab tab;
   tab.addThroughTheForm(server.url("/a.bin"));
-  ASSERT_TRUE(tab.table->tapRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(testsupport::tapRow(*tab.table, {0, 0}));
   const auto sheet = tab.alert();
   ASSERT_TRUE(sheet);
   EXPECT_EQ(sheet->preferredStyle(), platform::AlertControllerStyle::ActionSheet);
@@ -240,7 +248,7 @@ TEST_P(DownloadsIdiomTest, OnATabletTheSheetPointsAtTheRow) {
     EXPECT_EQ(popover->sourceRect(), tab.cell(0)->frame());
   }
   EXPECT_TRUE(tab.table->indexPathsForSelectedRows().empty()) << "the tapped row is deselected";
-  ASSERT_TRUE(testsupport::tapAlertButton(*sheet, "Cancel"));
+  ASSERT_TRUE(downloadstest::tapAlertButton(*sheet, "Cancel"));
   EXPECT_EQ(tab.status(0), "Downloading...") << "Cancel does nothing";
 }
 
@@ -254,6 +262,7 @@ TEST(DownloadsListTest, DeletingStopsTheTransferAndRemovesOnlyWhatTheDownloadMad
   LoopbackServer server;
   server.route("/movie.mp4", {.generatedBodySize = kBodySize, .stallAfter = 4096});
   server.route("/clip.mp4", {.generatedBodySize = kBodySize, .stallAfter = 4096});
+  server.route("/paused.bin", {.generatedBodySize = kBodySize, .etag = ETag::Strong, .stallAfter = 4096});
   DownloadsTab tab;
   // Files the downloads' names point at, there before they started.
   testsupport::writeTextFile(tab.pathOf("clip.avi"), "an earlier clip.avi");
@@ -270,9 +279,17 @@ TEST(DownloadsListTest, DeletingStopsTheTransferAndRemovesOnlyWhatTheDownloadMad
   EXPECT_EQ(tab.badge(), "2");
   ASSERT_TRUE(runMainLoopUntil([&] { return partialFileCount() == 2; }));
 
-  ASSERT_TRUE(tab.table->swipeToDeleteRowAtIndexPath({0, 1}));
-  ASSERT_TRUE(tab.table->tapDeleteConfirmationButton());
+  tab.swipeToDelete(1);
   EXPECT_EQ(tab.rowTitles(), Names{"clip"});
+  tab.chooseFromSheet(0, "Delete");
+  EXPECT_TRUE(tab.rowTitles().empty());
+
+  // Paused, its partial file waits for a Resume; deleted, nothing waits any more.
+  tab.addThroughTheForm(server.url("/paused.bin"));
+  ASSERT_TRUE(runMainLoopUntil([&] { return !tab.cell(0)->downloadedLabel()->text().empty(); }));
+  tab.chooseFromSheet(0, "Pause");
+  ASSERT_TRUE(runMainLoopUntil([&] { return tab.list->downloaders().begin()->second->state() == 1; }));
+  EXPECT_EQ(partialFileCount(), 1U);
   tab.chooseFromSheet(0, "Delete");
   EXPECT_TRUE(tab.rowTitles().empty());
   EXPECT_EQ(tab.table->backgroundView(), tab.list->tableBackground());
@@ -281,6 +298,65 @@ TEST(DownloadsListTest, DeletingStopsTheTransferAndRemovesOnlyWhatTheDownloadMad
   ASSERT_TRUE(runMainLoopUntil([] { return downloadstest::pendingRecords().empty(); }));
   EXPECT_EQ(partialFileCount(), 0U) << "the partial files go with the transfers";
   EXPECT_EQ(testsupport::describeTree(tab.downloads), before);
+}
+
+// Keeps a serial queue busy from its making until its end, so that what is queued behind it
+// waits: a wide window for what a person does meanwhile.
+class QueueHold {
+ public:
+  explicit QueueHold(platform::DispatchQueue& queue) {
+    queue.async([released = released_.get_future().share()] { released.wait(); });
+  }
+  QueueHold(const QueueHold&) = delete;
+  QueueHold& operator=(const QueueHold&) = delete;
+  ~QueueHold() { release(); }
+  void release() {
+    if (!releasedOnce_) released_.set_value();
+    releasedOnce_ = true;
+  }
+
+ private:
+  std::promise<void> released_;
+  bool releasedOnce_ = false;
+};
+
+TEST(DownloadsListTest, ADeleteOrResumeWhileAPauseWaitsForItsResumeDataHoldsForTheNextTask) {
+  LoopbackServer server;
+  constexpr std::uint64_t offset = 4096;
+  server.route("/deleted.bin", {.generatedBodySize = kBodySize, .etag = ETag::Strong, .stallAfter = offset});
+  server.route("/resumed.bin", {.generatedBodySize = kBodySize, .etag = ETag::Strong, .stallAfter = offset});
+  DownloadsTab tab;
+  tab.addThroughTheForm(server.url("/deleted.bin"));
+  tab.addThroughTheForm(server.url("/resumed.bin"));
+  // Both stalled with their first bytes (the second add reloads the rows, so the first
+  // row's text waits for a report that a stalled transfer no longer sends).
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    const auto& running = tab.list->downloaders();
+    return running.size() == 2 && std::all_of(running.begin(), running.end(), [](const auto& entry) {
+             return entry.second->progress() == static_cast<double>(offset) / kBodySize;
+           });
+  }));
+  server.route("/resumed.bin", {.generatedBodySize = kBodySize, .etag = ETag::Strong});
+
+  QueueHold hold(tab.list->manager()->foregroundSession()->delegateQueue());
+  tab.chooseFromSheet(0, "Pause");
+  tab.chooseFromSheet(1, "Pause");
+  tab.chooseFromSheet(0, "Delete");
+  EXPECT_EQ(tab.sheetChoices(0), (Names{"Cancel", "Delete", "Resume"})) << "the other is still pausing";
+  tab.chooseFromSheet(0, "Resume");
+  hold.release();
+
+  ASSERT_TRUE(runMainLoopUntil([&] { return tab.badge() == std::optional<std::string>("1"); }))
+      << "the deleted download's end is counted, badge " << tab.badge().value_or("none");
+  tab.waitUntilNoneRuns();
+  EXPECT_TRUE(tab.rowTitles().empty()) << "the resumed download completed";
+  EXPECT_EQ(tab.badge(), std::nullopt);
+  EXPECT_TRUE(tab.list->manager()->delegate()->downloads().empty()) << "no task left for the deleted one";
+  EXPECT_TRUE(LoopbackServer::fileHoldsGeneratedBody(tab.pathOf("resumed.bin"), kBodySize));
+  EXPECT_EQ(requestsFor(server, "/resumed.bin").back().header("Range"), "bytes=" + std::to_string(offset) + "-");
+  EXPECT_EQ(requestsFor(server, "/deleted.bin").size(), 1U);
+  EXPECT_FALSE(fs::exists(tab.pathOf("deleted.bin")));
+  EXPECT_EQ(partialFileCount(), 0U);
 }
 
 TEST(DownloadsListTest, ErrorAnswersFailKeepTheEarlierFileAndAPullRetriesThemAlone) {
@@ -423,11 +499,15 @@ TEST(DownloadsListTest, ACellShowsOnlyItsOwnRowAndALongPressDoesNothing) {
   tab.table->layoutIfNeeded();
   EXPECT_EQ(tab.status(0), "Paused") << "the paused row shows so again";
 
-  const auto press = tab.cell(1)->touchAndHoldRecognizer();
-  press->touchesBegan();
+  // A finger held on the row for half a second.
+  const auto held = tab.cell(1);
+  const platform::Point point = testsupport::middleInWindow(*held);
+  ASSERT_TRUE(testsupport::touchReaches(*held, point));
+  held->window()->sendTouch(platform::TouchPhase::Began, point);
   platform::clock::advance(0.5);
   testsupport::drainMainLoop();
-  press->touchesEnded();
+  held->window()->sendTouch(platform::TouchPhase::Ended, point);
+  testsupport::drainMainLoop();
   EXPECT_EQ(tab.tabs->presentedViewController(), nullptr) << "a long press opens nothing";
 }
 
@@ -438,16 +518,41 @@ TEST(DownloadsListTest, ARecordWhoseFolderIsNotInsideTheDownloadsFolderIsNeverSt
   const std::string outside = platform::apphome::documentsDirectory() + "/Outside";
   fs::create_directories(outside);
   fs::create_directory_symlink(outside, downloads + "/Link");
+  fs::create_directories(downloads + "/Sub");
+  fs::create_directory_symlink(downloads + "/Sub", downloads + "/Inner");
   storePendingRecord(server.url("/x.bin"), "../Outside/x.bin");
   storePendingRecord(server.url("/x.bin"), "/Link/x.bin");
   storePendingRecord(server.url("/x.bin"), "/Gone/x.bin");
+  storePendingRecord(server.url("/x.bin"), "/Inner/x.bin");  // a link, though to a folder inside
 
   DownloadsTab tab;
-  EXPECT_EQ(tab.rowTitles(), (Names{"x", "x", "x"}));
-  EXPECT_EQ((Names{tab.status(0), tab.status(1), tab.status(2)}), (Names{"Failed", "Failed", "Failed"}));
+  EXPECT_EQ(tab.rowTitles(), (Names{"x", "x", "x", "x"}));
+  EXPECT_EQ((Names{tab.status(0), tab.status(1), tab.status(2), tab.status(3)}),
+            (Names{"Failed", "Failed", "Failed", "Failed"}));
   EXPECT_EQ(tab.badge(), std::nullopt);
-  EXPECT_TRUE(server.receivedRequests().empty());
+  EXPECT_TRUE(server.receivedRequests().empty()) << "nothing fetched that cannot be stored";
   EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_TRUE(fs::is_empty(downloads + "/Sub"));
+}
+
+// A person who keeps their downloads on another disk links the downloads folder there.
+TEST(DownloadsListTest, ADownloadsFolderThatIsALinkStoresWhereItLeads) {
+  LoopbackServer server;
+  server.route("/x.bin", {.body = "x"});
+  const std::string downloads = KLHelper::downloadsDirectory();
+  const std::string disk = platform::apphome::homeDirectory() + "/Disk";
+  fs::create_directories(disk + "/Sub");
+  fs::remove_all(downloads);
+  fs::create_directory_symlink(disk, downloads);
+
+  DownloadsTab tab;
+  tab.addThroughTheForm(server.url("/x.bin"));
+  tab.list->addDownloadWithURL(*platform::URL::fromString(server.url("/x.bin")), "y.bin", tab.pathOf("Sub"));
+  tab.waitUntilNoneRuns();
+  EXPECT_TRUE(tab.rowTitles().empty()) << "both completed";
+  EXPECT_EQ(testsupport::describeTree(disk),
+            (Tree{{"Sub", "folder 0755"}, {"Sub/y.bin", "file 0644 x"}, {"x.bin", "file 0644 x"}}));
+  EXPECT_EQ(server.receivedRequests().size(), 2U) << "each fetched once";
 }
 
 TEST(DownloadsListTest, APullBeforeARecordsDeletionLandsNeitherShowsNorStartsItAgain) {
@@ -484,7 +589,14 @@ VEXMO_CHILD_STEP(ListDownloadUntilKilled) {
   DownloadsTab tab;
   tab.list->addDownloadWithURL(*platform::URL::fromString(std::getenv("VEXMO_TEST_DOWNLOAD_URL")), "big.bin",
                                std::nullopt);
-  if (!runMainLoopUntil([&] { return !tab.cell(0)->downloadedLabel()->text().empty(); }, 30)) return 1;
+  if (!runMainLoopUntil(
+          [&] {
+            const auto cell = tab.cell(0);
+            return cell && !cell->downloadedLabel()->text().empty();
+          },
+          30)) {
+    return 1;
+  }
   std::printf("downloading\n");
   std::fflush(stdout);
   (void)runMainLoopUntil([] { return false; }, 60);
@@ -520,6 +632,117 @@ TEST(DownloadsRestartTest, AKilledDownloadStartsAgainFromTheBeginningAtTheNextLa
   EXPECT_FALSE(requests[1].header("Range")) << "from the beginning";
   EXPECT_TRUE(tab.rowTitles().empty());
   EXPECT_TRUE(LoopbackServer::fileHoldsGeneratedBody(downloads + "/big.bin", size));
+}
+
+// A folder on another file system than the app's home, with room for a few downloads,
+// removed with everything in it at the end; none when the machine offers none.
+class FolderOnAnotherFileSystem {
+ public:
+  FolderOnAnotherFileSystem() {
+    struct stat home {};
+    if (::stat(platform::apphome::homeDirectory().c_str(), &home) != 0) return;
+    for (const std::string& candidate :
+         std::vector<std::string>{"/dev/shm", "/run/user/" + std::to_string(::getuid()), "/var/tmp", "/tmp"}) {
+      struct stat status {};
+      struct statvfs room {};
+      if (::stat(candidate.c_str(), &status) != 0 || status.st_dev == home.st_dev ||
+          ::statvfs(candidate.c_str(), &room) != 0 || room.f_bavail * room.f_frsize < kRoomNeeded) {
+        continue;
+      }
+      std::string folder = candidate + "/vexmo-test-XXXXXX";
+      if (!::mkdtemp(folder.data())) continue;
+      path_ = folder;
+      return;
+    }
+  }
+  FolderOnAnotherFileSystem(const FolderOnAnotherFileSystem&) = delete;
+  FolderOnAnotherFileSystem& operator=(const FolderOnAnotherFileSystem&) = delete;
+  ~FolderOnAnotherFileSystem() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+
+  // Empty when there is none.
+  [[nodiscard]] const std::string& path() const { return path_; }
+
+ private:
+  static constexpr std::uint64_t kRoomNeeded = 64 * 1024 * 1024;
+  std::string path_;
+};
+
+// Tells when the first entry since its making appears in a folder.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const std::string& folder) : descriptor_(::inotify_init1(IN_CLOEXEC)) {
+    watching_ = descriptor_ >= 0 && ::inotify_add_watch(descriptor_, folder.c_str(), IN_CREATE | IN_MOVED_TO) >= 0;
+  }
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+  ~FolderWatch() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+
+  // Whether an entry appeared within `milliseconds` of real time.
+  [[nodiscard]] bool waitForEntry(int milliseconds) const {
+    pollfd entry{descriptor_, POLLIN, 0};
+    return watching_ && ::poll(&entry, 1, milliseconds) > 0;
+  }
+
+ private:
+  int descriptor_;
+  bool watching_ = false;
+};
+
+// The downloads folder on another disk, linked there: a store copies the file over. A kill
+// at the first sign of the store leaves what the copy made, which the next launch removes.
+TEST(DownloadsRestartTest, AStoreOntoAnotherFileSystemThatAKillInterruptsLeavesNothingAfterTheNextLaunch) {
+  const FolderOnAnotherFileSystem other;
+  if (other.path().empty()) {
+    GTEST_SKIP() << "no folder with room on another file system than " << platform::apphome::homeDirectory();
+  }
+  LoopbackServer server;
+  constexpr std::size_t size = 16 * 1024 * 1024;
+  server.route("/big.bin", {.generatedBodySize = size, .etag = ETag::Strong});
+  const std::string disk = other.path() + "/Downloads";
+  fs::create_directories(disk);
+  const std::string downloads = KLHelper::downloadsDirectory();
+  fs::remove_all(downloads);
+  fs::create_directory_symlink(disk, downloads);
+  testsupport::keepConfigurationServiceOnLoopback();
+
+  const FolderWatch watch(disk);
+  const auto killed =
+      testsupport::startChildStep("ListDownloadUntilKilled", {"VEXMO_TEST_DOWNLOAD_URL=" + server.url("/big.bin")});
+  ASSERT_TRUE(watch.waitForEntry(30000)) << "nothing was stored: " << killed->output();
+  killed->sendSignal(SIGKILL);
+  EXPECT_EQ(killed->wait(), -1);
+  // Where a disk cannot make a nameless copy, the copy has its name while it fills: one left
+  // by a kill, and one that a live process is still making, beside another pending download.
+  server.route("/small.bin", {.body = "small"});
+  fs::create_directories(disk + "/Sub");
+  storePendingRecord(server.url("/small.bin"), "/Sub/small.bin");
+  const std::string abandoned = "." + platform::UUID().UUIDString() + ".replacing";
+  const std::string inUse = "." + platform::UUID().UUIDString() + ".replacing";
+  testsupport::writeTextFile(disk + "/Sub/" + abandoned, "half");
+  testsupport::writeTextFile(disk + "/Sub/" + inUse, "half");
+  const int held = ::open((disk + "/Sub/" + inUse).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+  DownloadsTab tab;
+  tab.waitUntilNoneRuns();
+  const auto namesIn = [](const std::string& folder) {
+    Names names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(namesIn(disk), (Names{"Sub", "big.bin"}));
+  EXPECT_EQ(namesIn(disk + "/Sub"), (Names{inUse, "small.bin"}));
+  EXPECT_TRUE(LoopbackServer::fileHoldsGeneratedBody(disk + "/big.bin", size));
+  Names shown = KLFilesViewController::sharedInstance()->dirContents();
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, (Names{"Sub", "big.bin"}));
+  ::close(held);
 }
 
 }  // namespace

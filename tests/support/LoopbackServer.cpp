@@ -75,6 +75,19 @@ const char* reasonPhrase(int status) {
   }
 }
 
+// "Sat, 01 Jun 2024 12:00:00 GMT".
+std::string httpDate(std::time_t time) {
+  static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::tm parts{};
+  gmtime_r(&time, &parts);
+  char text[64];
+  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[parts.tm_wday], parts.tm_mday,
+                months[parts.tm_mon], parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
+  return text;
+}
+
 // A well-mixed 64-bit word for each word index and version (the splitmix64 finaliser).
 std::uint64_t generatedWord(std::uint64_t index, int version) {
   std::uint64_t mixed = index + 0x9E3779B97F4A7C15ULL * (static_cast<std::uint64_t>(version) + 1);
@@ -176,6 +189,10 @@ Plan planFor(const LoopbackServer::ReceivedRequest& request, const LoopbackServe
   if (etag) plan.headers.emplace_back("ETag", *etag);
   const std::string modified = LoopbackServer::lastModifiedDate(reply.bodyVersion);
   if (reply.lastModified) plan.headers.emplace_back("Last-Modified", modified);
+  // As every server with a clock sends it, unless the reply names its own.
+  const bool dated = std::any_of(reply.headers.begin(), reply.headers.end(),
+                                 [](const auto& field) { return isSameName(field.first, "Date"); });
+  if (!dated) plan.headers.emplace_back("Date", httpDate(std::time(nullptr)));
 
   const std::optional<std::string> rangeField = request.header("Range");
   const std::optional<ByteRange> range = rangeField ? parseRange(*rangeField) : std::nullopt;
@@ -431,16 +448,7 @@ bool LoopbackServer::fileHoldsGeneratedBody(const std::string& path, std::uint64
 std::string LoopbackServer::strongETag(int version) { return "\"body-v" + std::to_string(version) + "\""; }
 
 std::string LoopbackServer::lastModifiedDate(int version) {
-  static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const std::time_t time = kFirstModification + static_cast<std::time_t>(version) * 3600;
-  std::tm parts{};
-  gmtime_r(&time, &parts);
-  char text[64];
-  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[parts.tm_wday], parts.tm_mday,
-                months[parts.tm_mon], parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
-  return text;
+  return httpDate(kFirstModification + static_cast<std::time_t>(version) * 3600);
 }
 
 int LoopbackServer::closedPort() {

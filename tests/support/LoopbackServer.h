@@ -38,7 +38,9 @@ class LoopbackServer {
 
   struct Reply {
     int status = 200;
-    Fields headers{};  // sent in this order, before the fields the server adds
+    // Sent in this order, before the fields the server adds; a Date here takes the place of
+    // the current date, which the server sends otherwise.
+    Fields headers{};
     std::string body{};
     // When set, a body of that many bytes from generatedBody() takes the place of `body`.
     std::optional<std::size_t> generatedBodySize{};

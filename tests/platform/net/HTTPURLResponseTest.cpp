@@ -30,6 +30,8 @@ TEST(HTTPURLResponseTest, ExpectedLengthIsMinusOneUnlessTheServerGaveOne) {
   const std::pair<std::optional<std::string>, std::int64_t> cases[] = {
       {"1234", 1234},           {" 0 ", 0},   {"-5", -1}, {"12a", -1},
       {"99999999999999999999", -1}, {"", -1}, {std::nullopt, -1},
+      // The field sent twice: the same length counts once, two lengths are no length.
+      {"1234, 1234", 1234}, {"1234, 99", -1},
   };
   for (const auto& [length, expected] : cases) {
     EXPECT_EQ(responseWith("http://h/", "Content-Length", length).expectedContentLength(), expected)
@@ -51,7 +53,8 @@ TEST(HTTPURLResponseTest, SuggestedFilenameIsOneSafePathComponent) {
       {"http://h/files/a.pdf", "attachment; filename=\"q\\\"uote;d.txt\"", "q\"uote;d.txt"},
       {"http://h/a.pdf", "attachment; filename=\"latin.txt\"; filename*=UTF-8''caf%C3%A9.txt",
        "caf\xC3\xA9.txt"},
-      {"http://h/a.pdf", "attachment; filename*=iso-8859-1''x.txt; filename=y.txt", "y.txt"},
+      {"http://h/a.pdf", "attachment; filename*=iso-8859-1''caf%E9.txt; filename=y.txt", "caf\xC3\xA9.txt"},
+      {"http://h/a.pdf", "attachment; filename*=koi8-r''x.txt; filename=y.txt", "y.txt"},
       {"http://h/a.pdf", "attachment; filename=\"../../etc/passwd\"", "passwd"},
       {"http://h/a.pdf", "attachment; filename=\"..\\\\..\\\\boot.ini\"", "boot.ini"},
       {"http://h/a.pdf", "attachment; filename=\"..\"", "a.pdf"},

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <mutex>
 
@@ -135,6 +136,11 @@ class URLSessionDownloadTaskTest : public testing::Test {
     auto task = start(server_.url(path));
     EXPECT_TRUE(runMainLoopUntil([&] { return delegate_->lastTotal(*task) == static_cast<std::int64_t>(offset); }))
         << "the body never reached " << offset;
+    return cancelForResumeData(task);
+  }
+
+  // Cancels the task for resume data, waits for its end and gives the data handed over.
+  std::optional<Data> cancelForResumeData(const std::shared_ptr<URLSessionDownloadTask>& task) {
     std::optional<std::optional<Data>> handed;
     std::mutex mutex;
     task->cancelByProducingResumeData([&](std::optional<Data> data) {
@@ -313,6 +319,12 @@ TEST_F(URLSessionDownloadTaskTest, NoResumeDataWithoutSomethingToResumeFrom) {
        {.headers = {{"Accept-Ranges", "none"}}, .generatedBodySize = size, .etag = ETag::Strong, .stallAfter = 1000},
        true},
       {"error status", {.status = 503, .generatedBodySize = size, .etag = ETag::Strong, .stallAfter = 1000}, true},
+      {"Last-Modified within the second of Date",
+       {.headers = {{"Date", LoopbackServer::lastModifiedDate(0)}},
+        .generatedBodySize = size,
+        .lastModified = true,
+        .stallAfter = 1000},
+       true},
       {"no answer yet", {.generatedBodySize = size, .delay = 30, .etag = ETag::Strong}, false},
   };
   for (const Case& testCase : cases) {
@@ -333,14 +345,50 @@ TEST_F(URLSessionDownloadTaskTest, NoResumeDataWithoutSomethingToResumeFrom) {
   }
 }
 
+// Its partial file is the download's progress: a task made from resume data keeps it for
+// the next one until it has taken it up, and a cancel that wants no resume data removes it.
+TEST_F(URLSessionDownloadTaskTest, ATaskMadeFromResumeDataHandsItBackUntilItsServerAnswers) {
+  constexpr std::size_t size = 1024 * 1024;
+  constexpr std::uint64_t offset = 300 * 1024;
+  server_.route("/file", {.generatedBodySize = size, .etag = ETag::Strong, .stallAfter = offset});
+  std::optional<Data> resumeData = pauseAt("/file", offset);
+  ASSERT_TRUE(resumeData);
+  const auto neverStarted = session_->downloadTaskWithResumeData(*resumeData);
+  EXPECT_EQ(cancelForResumeData(neverStarted), resumeData) << "not started";
+  server_.route("/file", {.generatedBodySize = size, .delay = 30, .etag = ETag::Strong});
+  const std::size_t requestsBefore = server_.receivedRequests().size();
+  const auto unanswered = session_->downloadTaskWithResumeData(*resumeData);
+  unanswered->resume();
+  ASSERT_TRUE(runMainLoopUntil([&] { return server_.receivedRequests().size() > requestsBefore; }));
+  EXPECT_EQ(cancelForResumeData(unanswered), resumeData) << "its Range not answered yet";
+  EXPECT_EQ(partialFiles().size(), 1U);
+
+  server_.route("/file", {.generatedBodySize = size, .etag = ETag::Strong});
+  const auto resumed = session_->downloadTaskWithResumeData(*resumeData);
+  resumed->resume();
+  waitForEnd(*resumed);
+  EXPECT_FALSE(delegate_->events(*resumed).back().error);
+  EXPECT_EQ(server_.receivedRequests().back().header("Range"), "bytes=" + std::to_string(offset) + "-");
+  EXPECT_TRUE(LoopbackServer::fileHoldsGeneratedBody(RecordingDelegate::keptPath(*resumed), size));
+
+  server_.route("/file", {.generatedBodySize = size, .etag = ETag::Strong, .stallAfter = offset});
+  resumeData = pauseAt("/file", offset);
+  ASSERT_TRUE(resumeData);
+  const auto cancelled = session_->downloadTaskWithResumeData(*resumeData);
+  cancelled->cancel();
+  waitForEnd(*cancelled);
+  EXPECT_TRUE(partialFiles().empty()) << "cancelled without resume data, it takes the partial file with it";
+}
+
 TEST_F(URLSessionDownloadTaskTest, ResumeDataForAnEndedTaskIsNone) {
   server_.route("/file", {.body = "done", .etag = ETag::Strong});
   auto task = start(server_.url("/file"));
   waitForEnd(*task);
-  std::optional<std::optional<Data>> handed;
-  task->cancelByProducingResumeData([&](std::optional<Data> data) { handed = std::move(data); });
-  ASSERT_TRUE(runMainLoopUntil([&] { return handed.has_value(); }));
-  EXPECT_FALSE(*handed);
+  std::promise<std::optional<Data>> handed;
+  task->cancelByProducingResumeData([&](std::optional<Data> data) { handed.set_value(std::move(data)); });
+  auto handedData = handed.get_future();
+  ASSERT_EQ(handedData.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_FALSE(handedData.get());
   EXPECT_FALSE(task->error()) << "the task's own end stands";
 
   const auto fromGarbage = session_->downloadTaskWithResumeData(Data{'x', 'y'});
@@ -357,6 +405,10 @@ TEST_F(URLSessionDownloadTaskTest, FailuresEndWithTheirCodesAndLeaveNoPartialFil
   server_.route("/stall", {.generatedBodySize = size, .stallAfter = size / 2});
   server_.route("/loop", {.status = 302, .headers = {{"Location", "/loop"}}});
   server_.route("/to-ftp", {.status = 307, .headers = {{"Location", "ftp://127.0.0.1/x"}}});
+  server_.route("/part-unasked", {.status = 206, .headers = {{"Content-Range", "bytes 0-99/1000"}},
+                                  .generatedBodySize = 100});
+  // The server adds its own Content-Length of 10.
+  server_.route("/two-lengths", {.headers = {{"Content-Length", "5"}}, .body = "0123456789"});
   struct Case {
     std::optional<std::string> url;
     URLErrorCode code;
@@ -369,6 +421,8 @@ TEST_F(URLSessionDownloadTaskTest, FailuresEndWithTheirCodesAndLeaveNoPartialFil
       {server_.url("/loop"), URLErrorHTTPTooManyRedirects},
       {"ftp://127.0.0.1/file", URLErrorUnsupportedURL},
       {server_.url("/to-ftp"), URLErrorUnsupportedURL},
+      {server_.url("/part-unasked"), URLErrorBadServerResponse},
+      {server_.url("/two-lengths"), URLErrorBadServerResponse},
       {std::nullopt, URLErrorBadURL},
   };
   for (const Case& testCase : cases) {
@@ -445,7 +499,7 @@ TEST_F(URLSessionDownloadTaskTest, TaskListsHoldRunningAndSuspendedTasksWithIden
   std::sort(identifiers.begin(), identifiers.end());
   EXPECT_EQ(std::adjacent_find(identifiers.begin(), identifiers.end()), identifiers.end());
 
-  std::optional<std::vector<std::uint64_t>> listed;
+  std::promise<std::vector<std::uint64_t>> listed;
   session_->getTasksWithCompletionHandler(
       [&](std::vector<std::shared_ptr<URLSessionDataTask>> dataTasks,
           std::vector<std::shared_ptr<URLSessionDownloadTask>> downloadTasks) {
@@ -453,10 +507,12 @@ TEST_F(URLSessionDownloadTaskTest, TaskListsHoldRunningAndSuspendedTasksWithIden
         EXPECT_TRUE(queue_->isCurrent());
         std::vector<std::uint64_t> ids;
         for (const auto& task : downloadTasks) ids.push_back(task->taskIdentifier());
-        listed = ids;
+        listed.set_value(ids);
       });
-  ASSERT_TRUE(runMainLoopUntil([&] { return listed.has_value(); }));
-  EXPECT_EQ(*listed, (std::vector<std::uint64_t>{suspended->taskIdentifier(), running->taskIdentifier()}));
+  auto listedIdentifiers = listed.get_future();
+  ASSERT_EQ(listedIdentifiers.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(listedIdentifiers.get(),
+            (std::vector<std::uint64_t>{suspended->taskIdentifier(), running->taskIdentifier()}));
   running->cancel();
   waitForEnd(*running);
 }
