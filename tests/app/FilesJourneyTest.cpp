@@ -4,10 +4,8 @@
 // playing until its controls hide, tapped and closed with Done; checked on screenshots kept
 // in the build folder, and on the files left on disk.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -26,10 +24,11 @@ using testsupport::inkPixelsIn;
 using testsupport::pixelAt;
 using testsupport::tintedPixelsIn;
 
+using testsupport::phone::filesTab;
+using testsupport::phone::filesTabTitle;
+
 // Where things are on a phone's screen (375×667). The Files tab: the status bar's 20 points,
 // the navigation bar's 44, the search bar's 44 below it, the tab bar's 49 at the bottom.
-constexpr Point filesTab{187, 643};
-constexpr Rect filesTabTitle = Rect::make(150, 652, 75, 13);
 constexpr Rect navigationTitle = Rect::make(150, 30, 75, 24);
 constexpr Point searchField{150, 86};
 // While searching: the field's row with Cancel at the top below the status bar, the scopes'
@@ -75,11 +74,7 @@ class FilesJourney : public testsupport::ProgramWindow {
  protected:
   void SetUp() override {
     ProgramWindow::SetUp();
-    // The video plays for real. As in the player's window test, no leak check at the
-    // program's exit in the sanitizer build: GLib keeps blocks for good once GStreamer ran.
-    setenv("VEXMO_PLAYBACK_ENGINE", "gstreamer", 1);
-    const char* options = std::getenv("ASAN_OPTIONS");
-    setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":detect_leaks=0").c_str(), 1);
+    playMediaThroughGStreamer();
     downloads = KLHelper::downloadsDirectory();
     testsupport::writeTextFile(downloads + "/Music/Live/deepnotes.txt", "Deep in the folders.\nA second line.\n");
     testsupport::writeTextFile(downloads + "/pages.pdf", viewertest::pdfOfColouredPages({"1 0 0"}));

@@ -190,12 +190,19 @@ inline void type(platform::Window& window, std::string_view text) {
   return testing::AssertionSuccess();
 }
 
-// A tap on the detail button at the right end of a row, scrolled to first.
-[[nodiscard]] inline testing::AssertionResult tapRowAccessory(platform::TableView& table,
+// The row's cell once the table is scrolled to it, as a person would scroll; null when there
+// is no such row.
+inline std::shared_ptr<platform::TableViewCell> scrolledToRow(platform::TableView& table,
                                                               const platform::IndexPath& indexPath) {
   table.scrollToRowAtIndexPath(indexPath, false);
   table.layoutIfNeeded();
-  const auto cell = table.cellForRowAtIndexPath(indexPath);
+  return table.cellForRowAtIndexPath(indexPath);
+}
+
+// A tap on the detail button at the right end of a row, scrolled to first.
+[[nodiscard]] inline testing::AssertionResult tapRowAccessory(platform::TableView& table,
+                                                              const platform::IndexPath& indexPath) {
+  const auto cell = scrolledToRow(table, indexPath);
   if (!cell) return testing::AssertionFailure() << "no row " << platform::describe(indexPath) << " in view";
   drainMainLoop();
   const auto frame = cell->convertRectToView(cell->bounds(), nullptr);
@@ -217,9 +224,7 @@ inline void replaceTypedText(platform::Window& window, std::string_view text) {
 // where the row may be deleted.
 [[nodiscard]] inline testing::AssertionResult swipeRowLeft(platform::TableView& table,
                                                            const platform::IndexPath& indexPath) {
-  table.scrollToRowAtIndexPath(indexPath, false);
-  table.layoutIfNeeded();
-  const auto cell = table.cellForRowAtIndexPath(indexPath);
+  const auto cell = scrolledToRow(table, indexPath);
   if (!cell) return testing::AssertionFailure() << "no row " << platform::describe(indexPath) << " in view";
   return drag(*cell, {-120, 0});
 }
