@@ -10,6 +10,7 @@
 #include "platform/base/Path.h"
 #include "platform/base/URL.h"
 #include "platform/kits/BlockAlerts.h"
+#include "platform/media/Bitmap.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -21,6 +22,13 @@ namespace blockalerts = platform::blockalerts;
 // What an action needs of the screen that showed the menu: it may be gone by the time the
 // person chooses.
 using WeakScreen = std::weak_ptr<platform::ViewController>;
+
+// Whether the pictures of the type decode here: the image viewer of a picture that cannot
+// would show an empty page.
+bool picturesDecode(const KLFileType& type) {
+  const auto& types = type.MIMETypes();
+  return std::any_of(types.begin(), types.end(), platform::canDecodeImageOfMIMEType);
+}
 
 }  // namespace
 
@@ -51,7 +59,7 @@ std::vector<KLFileViewer::ViewingItem> KLFileViewer::viewingItemsForFile(const s
       player->playURL(platform::URL::fileURLWithPath(path));
     });
   }
-  if (!video && type && type->isImage()) {
+  if (!video && type && type->isImage() && picturesDecode(*type)) {
     items.emplace_back("Image Viewer", [screen, path] {
       const auto shown = screen.lock();
       if (!shown) return;
@@ -67,7 +75,9 @@ std::vector<KLFileViewer::ViewingItem> KLFileViewer::viewingItemsForFile(const s
     });
   }
   if (type && (type->isAudio() || video)) {
-    items.emplace_back("Add to playlist", [screen, path] { presentAddToPlaylist({path}, screen.lock()); });
+    items.emplace_back("Add to playlist", [screen, path] {
+      presentAddToPlaylist(platform::make<KLAddToPlaylistViewController>(path), screen.lock());
+    });
   }
   if (KLFileManager::sharedInstance().isCompressedFileForType(type)) {
     items.emplace_back("Extract Files", [path, type] {
@@ -99,7 +109,9 @@ void KLFileViewer::showAvailableViewersForGroupOfFiles(const std::vector<std::st
     return type && (type->isAudio() || type->isVideo());
   });
   if (playable) {
-    items.emplace_back("Add to playlist", [screen, paths] { presentAddToPlaylist(paths, screen.lock()); });
+    items.emplace_back("Add to playlist", [screen, paths] {
+      presentAddToPlaylist(platform::make<KLAddToPlaylistViewController>(paths), screen.lock());
+    });
   }
   showSheet(viewController, items, viewController.view()->frame());
 }
@@ -121,14 +133,12 @@ void KLFileViewer::showSheet(platform::ViewController& viewController, const std
       });
 }
 
-void KLFileViewer::presentAddToPlaylist(const std::vector<std::string>& paths,
+void KLFileViewer::presentAddToPlaylist(std::shared_ptr<KLAddToPlaylistViewController> screen,
                                         const std::shared_ptr<platform::ViewController>& viewController) {
   if (!viewController) return;
-  const std::shared_ptr<platform::ViewController> screen =
-      paths.size() == 1 ? platform::make<KLAddToPlaylistViewController>(paths.front())
-                        : platform::make<KLAddToPlaylistViewController>(paths);
   const auto navigation = viewController->navigationController();
   const std::shared_ptr<platform::ViewController> presenter =
       navigation ? std::static_pointer_cast<platform::ViewController>(navigation) : viewController;
-  presenter->presentViewController(platform::NavigationController::makeWithRootViewController(screen), true);
+  presenter->presentViewController(platform::NavigationController::makeWithRootViewController(std::move(screen)),
+                                   true);
 }

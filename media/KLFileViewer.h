@@ -9,6 +9,8 @@
 #include "platform/kits/PhotosViewController.h"
 #include "platform/ui/Geometry.h"
 
+class KLAddToPlaylistViewController;
+
 namespace platform {
 class TableViewCell;
 class ViewController;
@@ -16,7 +18,8 @@ class ViewController;
 
 // The menu of the ways a file can be opened, shown when a file is tapped in the file
 // browser or the search results, chosen by its registered type: "Preview" always, then
-// "Video Player", "Image Viewer", "Add to playlist" and "Extract Files" where they suit;
+// "Video Player", "Image Viewer" (for the kinds of picture that decode here), "Add to
+// playlist" and "Extract Files" where they suit;
 // and the shorter menu for a group of selected files. It holds no state of its own and is
 // the delegate of the photo viewers it opens. One per process; main thread only.
 class KLFileViewer final : public platform::kits::PhotosViewControllerDelegate {
@@ -51,6 +54,6 @@ class KLFileViewer final : public platform::kits::PhotosViewControllerDelegate {
                  platform::Rect popoverSourceRect);
   // Wraps the add-to-playlist screen in a navigation controller and presents it from the
   // screen's navigation controller, or from the screen itself when it is in none.
-  static void presentAddToPlaylist(const std::vector<std::string>& paths,
+  static void presentAddToPlaylist(std::shared_ptr<KLAddToPlaylistViewController> screen,
                                    const std::shared_ptr<platform::ViewController>& viewController);
 };

@@ -11,7 +11,7 @@ packages=(g++ cmake ninja-build pkg-config libxml2-dev libsqlite3-dev libgtest-d
   libsodium-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav dbus
   libgtk-4-dev fonts-dejavu-core xvfb xdotool xclip x11-utils openbox dbus-daemon libwebkitgtk-6.0-dev bubblewrap
-  libpoppler-glib-dev libgdk-pixbuf-2.0-dev libxcb1-dev)
+  libpoppler-glib-dev libgdk-pixbuf-2.0-dev libxcb1-dev librsvg2-common)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <utility>
@@ -81,6 +82,8 @@ std::optional<Key> editingKey(guint keyval) {
     case GDK_KEY_End:
     case GDK_KEY_KP_End:
       return Key::End;
+    case GDK_KEY_Escape:
+      return Key::Escape;
     default:
       return std::nullopt;
   }
@@ -142,6 +145,10 @@ struct DesktopWindow::Host {
   bool showsBusyPointer = false;
   guint tickCallback = 0;
   Point dragStart;
+  // The press before, to count the clicks of a double click as the desktop's settings do.
+  guint32 lastPressTime = 0;
+  int tapCount = 0;
+  double zoomScale = 1;  // a touchpad pinch's scale so far
   Point pointer;  // where the pointer is over the window, for the wheel
   Subscription beforeWaiting;
   // The clipboard: the desktop's text goes into the general pasteboard and back.
@@ -163,7 +170,8 @@ struct DesktopWindow::Host {
   [[nodiscard]] const NativeView* nativeViewOf(GtkWidget* widget) const;
   void drawBanner(Canvas& canvas) const;
   void resized(int width, int height);
-  void sendTouch(TouchPhase phase, double x, double y) { window->sendTouch(phase, Point{x, y}); }
+  void sendTouch(TouchPhase phase, double x, double y) { window->sendTouch(phase, Point{x, y}, tapCount); }
+  void countTap(guint32 time, Point place);
   bool keyPressed(guint keyval, GdkModifierType state);
   void readDesktopClipboard();
   void present(const LocalNotification& notification);
@@ -240,6 +248,18 @@ void DesktopWindow::Host::resized(int width, int height) {
   // Now, so that the frame being drawn already shows the new layout.
   window->layoutIfNeeded();
   refresh();
+}
+
+void DesktopWindow::Host::countTap(guint32 time, Point place) {
+  int doubleClickTime = 400;
+  int doubleClickDistance = 5;
+  g_object_get(gtk_widget_get_settings(canvas), "gtk-double-click-time", &doubleClickTime,
+               "gtk-double-click-distance", &doubleClickDistance, nullptr);
+  const bool again = tapCount > 0 && time - lastPressTime <= static_cast<guint32>(doubleClickTime) &&
+                     std::abs(place.x - dragStart.x) <= doubleClickDistance &&
+                     std::abs(place.y - dragStart.y) <= doubleClickDistance;
+  tapCount = again ? tapCount + 1 : 1;
+  lastPressTime = time;
 }
 
 bool DesktopWindow::Host::keyPressed(guint keyval, GdkModifierType state) {
@@ -337,9 +357,10 @@ namespace {
 
 using Host = DesktopWindow::Host;
 
-void onDragBegin(GtkGestureDrag* /*gesture*/, double x, double y, Host* host) {
+void onDragBegin(GtkGestureDrag* gesture, double x, double y, Host* host) {
   // The keyboard comes back from a native view (a web page) to the views.
   gtk_widget_grab_focus(host->canvas);
+  host->countTap(gtk_event_controller_get_current_event_time(GTK_EVENT_CONTROLLER(gesture)), Point{x, y});
   host->dragStart = Point{x, y};
   host->sendTouch(TouchPhase::Began, x, y);
 }
@@ -362,9 +383,25 @@ void onPointerMotion(GtkEventControllerMotion* /*controller*/, double x, double 
 
 gboolean onScroll(GtkEventControllerScroll* controller, double dx, double dy, Host* host) {
   // A wheel's notch moves as far as a few lines; a touchpad gives points already.
-  const double step = gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_WHEEL ? 40 : 1;
+  const bool wheel = gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_WHEEL;
+  const auto state = gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
+  if ((state & GDK_CONTROL_MASK) != 0) {
+    // Ctrl and the wheel pinch: each notch up spreads the fingers by a quarter.
+    host->window->sendPinch(host->pointer, std::pow(1.25, -dy * (wheel ? 1 : 0.1)));
+    return TRUE;
+  }
+  const double step = wheel ? 40 : 1;
   host->window->sendScrollWheel(host->pointer, Point{dx * step, dy * step});
   return TRUE;
+}
+
+void onZoomBegin(GtkGesture* /*gesture*/, GdkEventSequence* /*sequence*/, Host* host) { host->zoomScale = 1; }
+
+// A touchpad's pinch, told as the change since its last step.
+void onZoomScaleChanged(GtkGestureZoom* /*gesture*/, double scale, Host* host) {
+  if (scale <= 0 || host->zoomScale <= 0) return;
+  host->window->sendPinch(host->pointer, scale / host->zoomScale);
+  host->zoomScale = scale;
 }
 
 void onTextCommitted(GtkIMContext* /*context*/, char* text, Host* host) {
@@ -532,6 +569,11 @@ DesktopWindow::DesktopWindow(PassKey, std::shared_ptr<Window> window) : host_(st
   GtkEventController* scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
   g_signal_connect(scroll, "scroll", G_CALLBACK(onScroll), &host);
   gtk_widget_add_controller(host.canvas, scroll);
+  // Ctrl and the wheel (above) or a touchpad's two fingers spread or drawn together pinch.
+  GtkGesture* zoom = gtk_gesture_zoom_new();
+  g_signal_connect(zoom, "begin", G_CALLBACK(onZoomBegin), &host);
+  g_signal_connect(zoom, "scale-changed", G_CALLBACK(onZoomScaleChanged), &host);
+  gtk_widget_add_controller(host.canvas, GTK_EVENT_CONTROLLER(zoom));
 
   // Typed text comes through the input method (compose keys, dead keys); editing keys,
   // media keys and Control shortcuts come as they are.

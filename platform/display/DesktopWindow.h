@@ -21,8 +21,9 @@ class Window;
 
 // The desktop window that shows a platform window. It draws the window's views whenever what
 // they draw changes, no more often than the desktop shows frames; it hands the mouse (its
-// first button held is a finger on the screen), the wheel and the keyboard to the window as
-// touches, scrolling and keys (the media keys to the remote control), keeps the general
+// first button held is a finger on the screen, a double click a double tap), the wheel and
+// the keyboard to the window as touches, scrolling and keys (the media keys to the remote
+// control); Ctrl and the wheel, or a touchpad's pinch, pinch. It keeps the general
 // pasteboard's text and the desktop's clipboard alike, and shows delivered notifications as
 // desktop notifications where a session bus offers them, else as a banner across its top (one
 // due while the application is in the background shows when it returns). The application's

@@ -7,8 +7,53 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Touch.h"
 
 namespace platform::kits {
+namespace {
+
+// The viewer's screen: it takes a double tap, a pinch and, while the picture is zoomed, a
+// drag for its controller.
+class PhotoPageView : public View {
+ public:
+  PhotoPageView(MakeKey key, Rect frame, std::weak_ptr<PhotosViewController> viewer)
+      : View(key, frame), viewer_(std::move(viewer)) {}
+
+  void touchesBegan(const Touch& /*touch*/) override {}
+  void touchesMoved(const Touch& /*touch*/) override {}
+  void touchesCancelled(const Touch& /*touch*/) override {}
+  void touchesEnded(const Touch& touch) override {
+    const auto viewer = viewer_.lock();
+    if (viewer && touch.tapCount == 2) viewer->doubleTap();
+  }
+
+  bool pinchBy(double scale) override {
+    const auto viewer = viewer_.lock();
+    if (!viewer || !viewer->displayedImage()) return false;
+    viewer->pinch(scale);
+    return true;
+  }
+
+  bool shouldBeginDrag(Point /*start*/, Point /*translation*/) override {
+    const auto viewer = viewer_.lock();
+    dragged_ = {};
+    return viewer && viewer->zoomScale() > 1;
+  }
+  void dragMoved(Point translation) override { panTo(translation); }
+  void dragEnded(Point translation) override { panTo(translation); }
+
+ private:
+  void panTo(Point translation) {
+    const auto viewer = viewer_.lock();
+    if (viewer) viewer->pan(translation.x - dragged_.x, translation.y - dragged_.y);
+    dragged_ = translation;
+  }
+
+  std::weak_ptr<PhotosViewController> viewer_;
+  Point dragged_;  // how far the drag has moved the picture so far
+};
+
+}  // namespace
 
 PhotosViewController::PhotosViewController(MakeKey key, std::vector<std::shared_ptr<Photo>> photos)
     : ViewController(key), photos_(std::move(photos)) {}
@@ -114,6 +159,11 @@ void PhotosViewController::viewDidLayoutSubviews() {
   ViewController::viewDidLayoutSubviews();
   pan(0, 0);
   doneButton()->setFrame(doneButtonFrame(view()->bounds()));
+}
+
+void PhotosViewController::loadView() {
+  setView(make<PhotoPageView>(Screen::mainScreen().bounds(),
+                              std::static_pointer_cast<PhotosViewController>(shared_from_this())));
 }
 
 void PhotosViewController::viewDidLoad() {

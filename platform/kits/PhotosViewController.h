@@ -50,8 +50,8 @@ class PhotosViewControllerDelegate {
 };
 
 // A full-screen viewer of photos, one page each, on black: the picture fitted to the screen,
-// zoomed by pinching or a double tap, panned while zoomed, and a Done button that dismisses
-// the viewer. Made with make<PhotosViewController>(photos) and presented modally; the
+// zoomed by a person's pinch or double tap on it and dragged about while zoomed, and a Done
+// button that dismisses the viewer. Made with make<PhotosViewController>(photos) and presented modally; the
 // delegate is weak. Main thread only.
 class PhotosViewController : public ViewController {
  public:
@@ -85,6 +85,8 @@ class PhotosViewController : public ViewController {
   // Shows the current page's picture, fitted, zoomed and panned; no image on an empty page.
   [[nodiscard]] const std::shared_ptr<ImageView>& imageView() const { return imageView_; }
 
+  // The screen that takes the person's double taps, pinches and drags.
+  void loadView() override;
   void viewDidLoad() override;
   void viewDidLayoutSubviews() override;
 

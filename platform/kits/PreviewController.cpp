@@ -22,8 +22,12 @@
 #include "platform/storage/MimeType.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
 
 namespace platform::kits {
@@ -140,6 +144,7 @@ void PreviewController::showCurrentItem() {
   const auto dataSource = dataSource_.lock();
   currentItem_ = dataSource && count_ > 0 ? dataSource->previewItemAtIndex(*this, currentIndex_) : nullptr;
   const auto url = currentItem_ ? currentItem_->previewItemURL() : std::nullopt;
+  showPlaceInList();
   if (!url || !url->isFileURL()) {
     removePlayer();
     page_.reset();
@@ -155,17 +160,34 @@ void PreviewController::showCurrentItem() {
   setTitle(title && !title->empty() ? *title : page_->name);
 }
 
+void PreviewController::showPlaceInList() {
+  const auto shown = view();
+  const bool inList = count_ > 1;
+  toolbar_->setHidden(!inList);
+  if (inList) {
+    placeLabel_->setText(std::to_string(currentIndex_ + 1) + " of " + std::to_string(count_));
+    previousButton_->setEnabled(currentIndex_ > 0);
+    nextButton_->setEnabled(currentIndex_ + 1 < count_);
+  }
+  shown->setNeedsLayout();
+}
+
+Rect PreviewController::contentArea() {
+  const Rect bounds = view()->bounds();
+  const double top = navigationBar_->frame().origin.y + navigationBar_->frame().height();
+  const double bottom = toolbar_->isHidden() ? bounds.height() : bounds.height() - NavigationController::toolbarHeight;
+  return Rect::make(0, top, bounds.width(), std::max(0.0, bottom - top));
+}
+
 void PreviewController::showPageView() {
   if (pageView_) pageView_->removeFromSuperview();
   pageView_.reset();
   if (!page_) return;
-  pageView_ = PreviewPageView::showing(*page_, view()->bounds(), [weakSelf = weak_from_this()] {
+  pageView_ = PreviewPageView::showing(*page_, contentArea(), [weakSelf = weak_from_this()] {
     if (const auto self = std::static_pointer_cast<PreviewController>(weakSelf.lock())) self->showOpenWithMenu();
   });
   // Below the player screen of a media page.
   view()->insertSubviewAtIndex(pageView_, 0);
-  // Follows the screen's size as the window's changes, as the player's screen does.
-  LayoutConstraint::pinEdges(pageView_, view());
 }
 
 void PreviewController::showPlayer(const URL& url) {
@@ -188,9 +210,8 @@ void PreviewController::showPlayer(const URL& url) {
   playerViewController_ = make<PlayerViewController>(std::move(player));
   addChildViewController(playerViewController_);
   const auto playerView = playerViewController_->view();
-  playerView->setFrame(view()->bounds());
+  playerView->setFrame(contentArea());
   view()->addSubview(playerView);
-  LayoutConstraint::pinEdges(playerView, view());
 }
 
 void PreviewController::removePlayer() {
@@ -223,6 +244,50 @@ void PreviewController::viewDidLoad() {
   ViewController::viewDidLoad();
   navigationItem()->setLeftBarButtonItem(doneButton());
   navigationItem()->setRightBarButtonItem(actionButton());
+  navigationBar_ = make<NavigationBar>();
+  navigationBar_->setTopItem(navigationItem(), nullptr);
+  view()->addSubview(navigationBar_);
+
+  const auto step = [weakSelf = weak_from_this()](bool forward) {
+    return [weakSelf, forward] {
+      const auto self = std::static_pointer_cast<PreviewController>(weakSelf.lock());
+      if (!self) return;
+      if (forward) {
+        self->showNextItem();
+      } else {
+        self->showPreviousItem();
+      }
+    };
+  };
+  previousButton_ = BarButtonItem::withTitle("\u25C0", BarButtonItemStyle::Plain, step(false));
+  previousButton_->setAccessibilityLabel("Previous");
+  nextButton_ = BarButtonItem::withTitle("\u25B6", BarButtonItemStyle::Plain, step(true));
+  nextButton_->setAccessibilityLabel("Next");
+  placeLabel_ = make<Label>(Rect::make(0, 0, 100, NavigationController::toolbarHeight));
+  placeLabel_->setFont(Font::systemFontOfSize(15));
+  placeLabel_->setTextAlignment(TextAlignment::Center);
+  toolbar_ = make<Toolbar>();
+  toolbar_->setItems({previousButton_, BarButtonItem::withSystemItem(BarButtonSystemItem::FlexibleSpace),
+                      BarButtonItem::withCustomView(placeLabel_),
+                      BarButtonItem::withSystemItem(BarButtonSystemItem::FlexibleSpace), nextButton_},
+                     false);
+  toolbar_->setHidden(true);
+  view()->addSubview(toolbar_);
+}
+
+void PreviewController::viewDidLayoutSubviews() {
+  ViewController::viewDidLayoutSubviews();
+  const Rect bounds = view()->bounds();
+  // Below the status bar when the screen begins at the window's top, as a navigation
+  // controller's bar rests.
+  const bool underStatusBar = view()->convertPointToView(Point{}, nullptr).y <= 0;
+  navigationBar_->setFrame(Rect::make(0, underStatusBar ? statusBarHeight : 0, bounds.width(),
+                                      NavigationController::navigationBarHeight));
+  toolbar_->setFrame(Rect::make(0, bounds.height() - NavigationController::toolbarHeight, bounds.width(),
+                                NavigationController::toolbarHeight));
+  const Rect content = contentArea();
+  if (pageView_) pageView_->setFrame(content);
+  if (playerViewController_) playerViewController_->view()->setFrame(content);
 }
 
 void PreviewController::showOpenWithMenu() {

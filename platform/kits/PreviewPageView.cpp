@@ -116,19 +116,19 @@ void PreviewPageView::showDocument() {
 }
 
 void PreviewPageView::showText() {
-  const double width = bounds().width() - 2 * margin;
-  double top = margin;
+  const double width = std::max(1.0, bounds().width() - 2 * textMargin);
+  double top = textMargin;
   textPieces_ = piecesOf(page_.text);
   for (const auto& piece : textPieces_) {
     const double height = heightOfText(piece, width);
-    auto label = make<Label>(Rect::make(margin, top, width, height));
+    auto label = make<Label>(Rect::make(textMargin, top, width, height));
     label->setFont(textFont);
     label->setNumberOfLines(0);
     addSubview(label);
     textLabels_.push_back(std::move(label));
     top += height;
   }
-  setContentSize(Size{bounds().width(), top + margin});
+  setContentSize(Size{bounds().width(), top + textMargin});
 }
 
 void PreviewPageView::showPicture() {

@@ -17,14 +17,18 @@ class Label;
 namespace platform::kits {
 
 // What the preview shows of one file, in its bounds: a document's pages one below the other
-// across the width, text in lines across the width, a picture fitted whole, or for any
+// across the width, text in lines across the width within a page's margins, a picture
+// fitted whole, or for any
 // other file its icon, name, kind and size with an "Open with..." button. Pages and pieces
 // of text are drawn only while they are near what shows, so that a long document or a MiB
 // of text costs what a screenful does. A media page shows nothing: the player screen covers
 // it. Made with showing(); main thread only.
 class PreviewPageView : public ScrollView {
  public:
+  // Around and between a document's pages.
   static constexpr double margin = 8;
+  // Around text, as on a printed page.
+  static constexpr double textMargin = 20;
 
   // `openWith` runs when the file page's button is tapped.
   [[nodiscard]] static std::shared_ptr<PreviewPageView> showing(PreviewPage page, Rect frame,

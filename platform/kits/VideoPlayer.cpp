@@ -1,5 +1,7 @@
 #include "platform/kits/VideoPlayer.h"
 
+#include <cmath>
+
 #include "platform/media/Player.h"
 #include "platform/media/PlayerItem.h"
 #include "platform/media/PlayerLayer.h"
@@ -8,11 +10,14 @@
 #include "platform/runtime/Timer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Touch.h"
 
 namespace platform::kits {
 namespace {
 
 constexpr double buttonSize = 30;
+// How far a finger may move and still tap the video.
+constexpr double tapSlop = 10;
 constexpr Color overlayColour{0, 0, 0, 0.5};
 
 std::shared_ptr<Button> makeControlButton(const char* title, Rect frame) {
@@ -74,6 +79,23 @@ void VideoPlayerView::layoutSubviews() {
   }
 }
 
+bool VideoPlayerView::isOnShownOverlay(Point point) const {
+  for (const auto& overlay : {topControlsView_, bottomControlsView_}) {
+    if (!overlay || overlay->isHidden()) continue;
+    if (overlay->pointInside(overlay->convertPointFromView(point, nullptr))) return true;
+  }
+  return false;
+}
+
+void VideoPlayerView::touchesBegan(const Touch& touch) { touchStart_ = touch.locationInWindow; }
+
+void VideoPlayerView::touchesEnded(const Touch& touch) {
+  const Point end = touch.locationInWindow;
+  if (std::hypot(end.x - touchStart_.x, end.y - touchStart_.y) > tapSlop) return;
+  if (isOnShownOverlay(end) || !videoTapped_) return;
+  videoTapped_();
+}
+
 std::shared_ptr<VideoPlayer> VideoPlayer::make() {
   auto player = std::make_shared<VideoPlayer>(Key{});
   player->setUp();
@@ -91,6 +113,9 @@ void VideoPlayer::setUp() {
   view_->buildControls();
   avPlayer_ = platform::make<Player>();
   view_->playerLayer()->setPlayer(avPlayer_);
+  view_->videoTapped_ = [weakSelf = weak_from_this()] {
+    if (const auto self = weakSelf.lock()) self->tapVideo();
+  };
 
   const auto connect = [this](const std::shared_ptr<Button>& button, VideoPlayerControlEvent event) {
     button->addAction(ControlEvent::TouchUpInside, [weakSelf = weak_from_this(), event] {

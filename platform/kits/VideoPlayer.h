@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,7 +42,8 @@ class VideoPlayerDelegate {
 };
 
 // The player's view: the video in a player layer, a top control overlay (done, rewind, next,
-// video quality) and a bottom one (play/pause, scrubber, full screen). Made by its player.
+// video quality) and a bottom one (play/pause, scrubber, full screen). A tap on the video
+// (not on a shown overlay) goes to its player's tapVideo(). Made by its player.
 class VideoPlayerView : public View {
  public:
   static constexpr double overlayHeight = 44;
@@ -63,10 +65,17 @@ class VideoPlayerView : public View {
   // as far from the right edge as they were.
   void layoutSubviews() override;
 
+  void touchesBegan(const Touch& touch) override;
+  void touchesMoved(const Touch& /*touch*/) override {}
+  void touchesCancelled(const Touch& /*touch*/) override {}
+  void touchesEnded(const Touch& touch) override;
+
  private:
   friend class VideoPlayer;  // builds the controls once the view is shared
 
   void buildControls();
+  // Whether `point` (in window coordinates) falls on an overlay that shows.
+  [[nodiscard]] bool isOnShownOverlay(Point point) const;
 
   std::shared_ptr<PlayerLayer> playerLayer_;
   std::shared_ptr<View> topControlsView_;
@@ -78,6 +87,8 @@ class VideoPlayerView : public View {
   std::shared_ptr<Button> videoQualityButton_;
   std::shared_ptr<Button> playPauseButton_;
   std::shared_ptr<Button> fullScreenButton_;
+  std::function<void()> videoTapped_;
+  Point touchStart_;
 };
 
 // A video player with its own view and control overlays that hide by themselves after an

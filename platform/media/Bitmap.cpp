@@ -11,6 +11,8 @@
 #include "platform/base/Log.h"
 #include "platform/media/ImageDecoders.h"
 #include "platform/media/PictureHeader.h"
+#include "platform/media/PixbufDecoder.h"
+#include "platform/base/TextCase.h"
 
 namespace platform {
 namespace {
@@ -61,8 +63,7 @@ bool isAllowedBitmapSize(std::uint64_t width, std::uint64_t height, const char* 
 std::optional<Bitmap> decodeImage(std::span<const std::uint8_t> bytes) {
   if (startsWith(bytes, pngSignature)) return decodePng(bytes);
   if (startsWith(bytes, jpegSignature)) return media_detail::decodeJpeg(bytes);
-  log("Image data of %zu bytes is neither PNG nor JPEG", bytes.size());
-  return std::nullopt;
+  return decodeWithPixbuf(bytes, maximumBitmapPixelCount);
 }
 
 std::optional<Bitmap> decodeImageAtPath(const std::string& path) {
@@ -71,15 +72,36 @@ std::optional<Bitmap> decodeImageAtPath(const std::string& path) {
     log("Picture %s not decoded: it cannot be opened", path.c_str());
     return std::nullopt;
   }
-  // A huge picture is refused on its header's word, before a byte more is read.
-  if (const auto size = media_detail::pictureSizeInHeader(file);
-      size && !media_detail::isAllowedBitmapSize(size->width, size->height, "Picture file")) {
-    return std::nullopt;
-  }
+  std::array<std::uint8_t, pngSignature.size()> start{};
+  file.read(reinterpret_cast<char*>(start.data()), start.size());
+  const auto started = std::span(start).first(static_cast<std::size_t>(file.gcount()));
   file.clear();
   file.seekg(0);
-  const Data bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  return decodeImage(bytes);
+  if (startsWith(started, pngSignature) || startsWith(started, jpegSignature)) {
+    // A huge picture is refused on its header's word, before a byte more is read.
+    if (const auto size = media_detail::pictureSizeInHeader(file);
+        size && !media_detail::isAllowedBitmapSize(size->width, size->height, "Picture file")) {
+      return std::nullopt;
+    }
+    file.clear();
+    file.seekg(0);
+    const Data bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return decodeImage(bytes);
+  }
+  // Any other kind goes to its loader piece by piece, which stops once the header it reads
+  // states too large a size.
+  PixbufDecoder decoder(maximumBitmapPixelCount);
+  std::array<std::uint8_t, 64 * 1024> piece{};
+  while (file.read(reinterpret_cast<char*>(piece.data()), piece.size()) || file.gcount() > 0) {
+    if (!decoder.write(std::span(piece).first(static_cast<std::size_t>(file.gcount())))) break;
+  }
+  return decoder.finish();
+}
+
+bool canDecodeImageOfMIMEType(const std::string& mimeType) {
+  const std::string type = text::lowercaseString(mimeType);
+  if (type == "image/png" || type == "image/jpeg" || type == "image/jpg" || type == "image/pjpeg") return true;
+  return PixbufDecoder::readsMIMEType(type);
 }
 
 std::optional<Data> encodePNG(const Bitmap& bitmap) {

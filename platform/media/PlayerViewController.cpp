@@ -7,6 +7,12 @@
 #include "platform/ui/Layer.h"
 
 namespace platform {
+namespace {
+
+constexpr double buttonSize = 44;
+constexpr double buttonMargin = 8;
+
+}  // namespace
 
 PlayerViewController::PlayerViewController(MakeKey key, std::shared_ptr<Player> player)
     : ViewController(key), player_(std::move(player)) {}
@@ -18,16 +24,15 @@ void PlayerViewController::viewDidLoad() {
   playerLayer_->setPlayer(player_);
   view()->layer()->addSublayer(playerLayer_);
 
-  const Rect bounds = view()->bounds();
-  const auto button = [&](Rect frame, const char* title, std::function<void()> action) {
-    auto made = make<Button>(frame);
+  const auto button = [&](const char* title, std::function<void()> action) {
+    auto made = make<Button>(Rect::make(0, 0, buttonSize, buttonSize));
     made->setTitle(title, ControlState::Normal);
     made->setTitleColor(Color::white(), ControlState::Normal);
     made->addAction(ControlEvent::TouchUpInside, std::move(action));
     view()->addSubview(made);
     return made;
   };
-  playPauseButton_ = button(Rect::make(8, bounds.height() - 52, 44, 44), "Play/Pause",
+  playPauseButton_ = button("Play/Pause",
                             [weakPlayer = std::weak_ptr<Player>(player_)] {
                               const auto player = weakPlayer.lock();
                               if (!player) return;
@@ -37,11 +42,24 @@ void PlayerViewController::viewDidLoad() {
                                 player->play();
                               }
                             });
-  fullScreenButton_ = button(Rect::make(bounds.width() - 52, bounds.height() - 52, 44, 44), "Full Screen",
+  fullScreenButton_ = button("Full Screen",
                              [weakSelf = weak_from_this()] {
                                const auto self = std::static_pointer_cast<PlayerViewController>(weakSelf.lock());
                                if (self) self->enterFullScreen();
                              });
+  placeButtons();
+}
+
+void PlayerViewController::viewDidLayoutSubviews() {
+  ViewController::viewDidLayoutSubviews();
+  placeButtons();
+}
+
+void PlayerViewController::placeButtons() {
+  const Rect bounds = view()->bounds();
+  const double top = bounds.height() - buttonMargin - buttonSize;
+  playPauseButton_->setFrame(Rect::make(buttonMargin, top, buttonSize, buttonSize));
+  fullScreenButton_->setFrame(Rect::make(bounds.width() - buttonMargin - buttonSize, top, buttonSize, buttonSize));
 }
 
 void PlayerViewController::viewDidAppear(bool animated) {

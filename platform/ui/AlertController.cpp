@@ -271,15 +271,24 @@ void AlertController::placeViews(AlertView& view) {
 }
 
 void AlertController::tapOutside() {
-  if (!showsAsPopover() || tapped_) return;
-  const auto cancel = std::find_if(actions_.begin(), actions_.end(),
-                                   [](const auto& action) { return action->style() == AlertActionStyle::Cancel; });
-  if (cancel != actions_.end()) {
-    tapAction(**cancel);
-    return;
+  if (showsAsPopover()) (void)cancel();
+}
+
+bool AlertController::performEscape() { return cancel(); }
+
+bool AlertController::cancel() {
+  if (tapped_) return false;
+  const auto cancelAction = std::find_if(actions_.begin(), actions_.end(), [](const auto& action) {
+    return action->style() == AlertActionStyle::Cancel;
+  });
+  if (cancelAction != actions_.end()) {
+    tapAction(**cancelAction);
+    return true;
   }
+  if (!showsAsPopover()) return false;
   tapped_ = true;
   dismissViewControllerAnimated(true);
+  return true;
 }
 
 }  // namespace platform

@@ -64,7 +64,7 @@ class AlertAction {
 // buttons side by side when there are two, else one under another with the cancel button
 // last; an action sheet is a card along the bottom, its cancel button on a card of its own
 // below; a popover is a card by its source, over the undimmed window, and a tap outside it
-// cancels. Each follows the window's size. It fades in and out.
+// cancels. Escape cancels too. Each follows the window's size. It fades in and out.
 class AlertController : public ViewController {
  public:
   AlertController(MakeKey key, std::optional<std::string> title, std::optional<std::string> message,
@@ -93,6 +93,8 @@ class AlertController : public ViewController {
   void loadView() override;
   // The first text field takes what the person types.
   void viewDidAppear(bool animated) override;
+  // Runs the cancel action; without one, dismisses a popover and leaves an alert.
+  bool performEscape() override;
 
  private:
   friend class AlertView;  // lays the alert out, and reports taps outside its card
@@ -101,8 +103,11 @@ class AlertController : public ViewController {
   // Places the title, message, fields and buttons on the cards, as the style has them; the
   // cards' rectangles and the lines between the buttons are the view's to draw.
   void placeViews(AlertView& view);
-  // What a tap outside a popover's card does: the cancel action, else a dismissal.
+  // What a tap outside a popover's card does: cancel().
   void tapOutside();
+  // The person's way out: the cancel action, else for a popover a dismissal; whether either
+  // happened.
+  bool cancel();
   // The buttons in the order they show.
   [[nodiscard]] std::vector<std::pair<std::shared_ptr<Button>, AlertActionStyle>> buttonsInOrder() const;
   [[nodiscard]] bool showsAsPopover() const { return popover_ != nullptr; }

@@ -4,6 +4,7 @@
 #include "platform/runtime/ThreadRules.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/SearchController.h"
 #include "platform/ui/TextField.h"
 
@@ -66,6 +67,7 @@ void SearchBar::setScopeButtonTitles(std::vector<std::string> titles) {
     scopeButtons_.push_back(std::move(button));
   }
   selectedScope_ = 0;
+  showSelectedScope();
   setNeedsLayout();
 }
 
@@ -73,7 +75,16 @@ void SearchBar::setSelectedScopeButtonIndex(std::size_t index) {
   requireMainThread();
   if (index >= scopeButtons_.size()) return;
   selectedScope_ = index;
-  for (std::size_t at = 0; at < scopeButtons_.size(); ++at) scopeButtons_[at]->setHighlighted(at == index);
+  showSelectedScope();
+}
+
+void SearchBar::showSelectedScope() {
+  // As the segments of a segmented control: the chosen one filled with the tint.
+  for (std::size_t at = 0; at < scopeButtons_.size(); ++at) {
+    const bool selected = at == selectedScope_;
+    scopeButtons_[at]->setBackgroundColor(selected ? std::optional(tintColor()) : std::nullopt);
+    scopeButtons_[at]->setTitleColor(selected ? Color::white() : tintColor(), ControlState::Normal);
+  }
 }
 
 void SearchBar::setShowsScopeBar(bool shows) {
@@ -114,6 +125,15 @@ void SearchBar::layoutSubviews() {
     scopeButtons_[index]->setFrame(
         Rect::make(margin + buttonWidth * static_cast<double>(index), rowHeight + top, buttonWidth, fieldHeight));
   }
+}
+
+void SearchBar::draw(Canvas& canvas) const {
+  View::draw(canvas);
+  if (!showsScopeBar_ || scopeButtons_.empty()) return;
+  const Rect first = scopeButtons_.front()->frame();
+  const Rect last = scopeButtons_.back()->frame();
+  canvas.stroke(Rect::make(first.origin.x, first.origin.y, last.origin.x + last.width() - first.origin.x, first.height()),
+                tintColor(), 1);
 }
 
 std::string SearchBar::contentDescription() const { return searchField_ ? searchField_->contentDescription() : ""; }

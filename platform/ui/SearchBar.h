@@ -51,6 +51,7 @@ class SearchBar : public View {
   [[nodiscard]] const std::vector<std::string>& scopeButtonTitles() const { return scopeButtonTitles_; }
   // One button per title; the first is selected.
   void setScopeButtonTitles(std::vector<std::string> titles);
+  // Shown as the segments of a segmented control, the selected one filled with the tint.
   [[nodiscard]] const std::vector<std::shared_ptr<Button>>& scopeButtons() const { return scopeButtons_; }
   [[nodiscard]] std::size_t selectedScopeButtonIndex() const { return selectedScope_; }
   // Selects without telling the delegate; an index past the buttons is ignored.
@@ -65,6 +66,8 @@ class SearchBar : public View {
   // The field in the top row, shortened by the Cancel button when it shows; the scope
   // buttons share the row below.
   void layoutSubviews() override;
+  // The background, and the outline of the scope buttons while they show.
+  void draw(Canvas& canvas) const override;
 
  protected:
   [[nodiscard]] std::string contentDescription() const override;
@@ -73,6 +76,7 @@ class SearchBar : public View {
   friend class SearchController;
 
   void scopeButtonTapped(std::size_t index);
+  void showSelectedScope();
   void searchFieldDidChange();
   void searchFieldDidBeginEditing();
   void cancelTapped();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "platform/ui/ViewController.h"
@@ -18,9 +19,12 @@ class SearchResultsUpdating {
 };
 
 // A search over some screen: its search bar sits in that screen (a table's header, say);
-// tapping into the bar makes the search active, which presents this controller, with its
-// results controller's view filling it, over the screen that holds the bar. Cancel empties
-// the text and ends the search, dismissing the results. Made with
+// tapping into the bar makes the search active, which presents this controller over the
+// searched screen and the containers around it, up to a tab bar controller, whose tab bar
+// stays. While active, the bar (with Cancel and its scope buttons) moves to the top of this
+// controller's view, below the status bar, and the results controller's view fills the rest
+// below it. Cancel empties the text and ends the search, dismissing the results and putting
+// the bar back where it was; choosing another tab ends it too. Made with
 // make<SearchController>(resultsController); owns the bar and the results controller; the
 // updater is weak. Main thread only.
 class SearchController : public ViewController {
@@ -41,7 +45,11 @@ class SearchController : public ViewController {
   // presentation is refused. Ending dismisses them.
   void setActive(bool active);
 
+  // The searched screen's area, up to a tab bar controller.
+  [[nodiscard]] Rect presentationFrameIn(const View& window) const override;
   void viewDidLoad() override;
+  // The bar at the top while active, the results below it.
+  void viewDidLayoutSubviews() override;
 
  private:
   friend class SearchBar;
@@ -53,6 +61,11 @@ class SearchController : public ViewController {
   std::shared_ptr<SearchBar> searchBar_;
   std::weak_ptr<SearchResultsUpdating> updater_;
   bool active_ = false;
+  // While active: the screen searched, and where the bar came from, to go back there.
+  std::weak_ptr<ViewController> searchedScreen_;
+  std::weak_ptr<View> barHome_;
+  std::size_t barHomeIndex_ = 0;
+  Rect barHomeFrame_;
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include "platform/runtime/ThreadRules.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SearchController.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/View.h"
 
@@ -26,6 +27,10 @@ void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewContro
 void TabBarController::setSelectedIndex(std::size_t index) {
   requireMainThread();
   if (index >= viewControllers_.size() || index == selectedIndex_) return;
+  // A search shows over the tab it searches in alone, and ends as that tab goes.
+  if (const auto search = std::dynamic_pointer_cast<SearchController>(presentedViewController())) {
+    search->setActive(false);
+  }
   const auto formerSelected = selectedViewController();
   selectedIndex_ = index;
   showSelectedViewController(formerSelected);

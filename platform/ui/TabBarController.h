@@ -43,7 +43,7 @@ class TabBarController : public ViewController {
   // 0 when there are no controllers.
   [[nodiscard]] std::size_t selectedIndex() const { return selectedIndex_; }
   // What a program does: the delegate is neither asked nor told. An index past the
-  // controllers is ignored.
+  // controllers is ignored. A search active over the tab being left ends.
   void setSelectedIndex(std::size_t index);
   // Null when there are no controllers.
   [[nodiscard]] std::shared_ptr<ViewController> selectedViewController() const;

@@ -419,7 +419,10 @@ void TableView::updateVisibleViews() {
   const auto inView = [top, bottom](double y, double height) { return height > 0 && y < bottom && y + height > top; };
 
   if (backgroundView_) backgroundView_->setFrame(Rect{contentOffset(), bounds().size});
-  if (tableHeaderView_) tableHeaderView_->setFrame(Rect::make(0, 0, width, tableHeaderView_->frame().height()));
+  // A header lent to another view (a search bar while its search is active) is not placed.
+  if (tableHeaderView_ && tableHeaderView_->superview().get() == this) {
+    tableHeaderView_->setFrame(Rect::make(0, 0, width, tableHeaderView_->frame().height()));
+  }
   if (tableFooterView_) {
     tableFooterView_->setFrame(Rect::make(0, placed.footerViewY, width, tableFooterView_->frame().height()));
   }

@@ -328,6 +328,8 @@ void TextField::keyPressed(const KeyPress& press) {
       return moveCaretTo(0, press.shift);
     case Key::End:
       return moveCaretTo(text_.size(), press.shift);
+    case Key::Escape:
+      return;
   }
 }
 

@@ -11,6 +11,8 @@ enum class TouchPhase { Began, Moved, Ended, Cancelled };
 struct Touch {
   TouchPhase phase = TouchPhase::Began;
   Point locationInWindow;
+  // 1 for a tap, 2 for the second tap of a double tap (a double click), and so on.
+  int tapCount = 1;
 };
 
 }  // namespace platform

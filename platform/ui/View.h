@@ -190,6 +190,10 @@ class View : public std::enable_shared_from_this<View> {
   [[nodiscard]] virtual bool shouldBeginDrag(Point /*start*/, Point /*translation*/) { return false; }
   virtual void dragMoved(Point /*translation*/) {}
   virtual void dragEnded(Point /*translation*/) {}
+  // Two fingers spread (`scale` over 1) or drawn together over this view: whether this view
+  // takes the pinch (zooming what it shows); if not, the view around it is asked. By default
+  // none is taken.
+  [[nodiscard]] virtual bool pinchBy(double /*scale*/) { return false; }
   // The window hands a key to its first responder; by default nothing happens.
   virtual void keyPressed(const KeyPress& /*press*/) {}
 

@@ -315,6 +315,12 @@ Rect ViewController::presentationFrameIn(const View& window) const {
   return Rect::make(x, y, width, height);
 }
 
+bool ViewController::performEscape() {
+  if (!isPresentedAsPopover() || !presentingViewController()) return false;
+  dismissViewControllerAnimated(true);
+  return true;
+}
+
 void ViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion) {
   requireMainThread();
   auto& context = presentationContext();

@@ -134,7 +134,11 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   static constexpr Size popoverContentSize{320, 480};
   // Where this controller's view goes when presented in `window`: a popover's card, else
   // where its presentation style puts it.
-  [[nodiscard]] Rect presentationFrameIn(const View& window) const;
+  [[nodiscard]] virtual Rect presentationFrameIn(const View& window) const;
+  // The keyboard's way out, Escape, pressed while this controller is presented in front of
+  // everything: whether it did something. By default a popover is dismissed (as a tap
+  // outside it would), and nothing else happens.
+  virtual bool performEscape();
 
   // The dynamic class name without namespaces: "ViewController", "KLBrowserController".
   [[nodiscard]] std::string typeName() const;

@@ -103,13 +103,13 @@ void Window::TouchUnderWay::cancelInView(const Touch& touch) {
   if (const auto touched = view.lock()) touched->touchesCancelled(touch);
 }
 
-void Window::sendTouch(TouchPhase phase, Point location) {
+void Window::sendTouch(TouchPhase phase, Point location, int tapCount) {
   requireMainThread();
   if (phase == TouchPhase::Began) {
     if (!touch_.view.expired()) sendTouch(TouchPhase::Cancelled, location);
     const auto view = hitTest(location);
     if (!view) return;
-    touch_ = TouchUnderWay{view, location};
+    touch_ = TouchUnderWay{view, location, std::max(1, tapCount)};
     // The recognizers of the view and of those around it all watch the touch.
     for (auto watched = view; watched; watched = watched->superview()) {
       for (const auto& recognizer : watched->gestureRecognizers()) touch_.recognizers.push_back(recognizer);
@@ -117,7 +117,7 @@ void Window::sendTouch(TouchPhase phase, Point location) {
   }
   const auto view = touch_.view.lock();
   if (!view) return;
-  const Touch touch{phase, location};
+  const Touch touch{phase, location, touch_.tapCount};
   const Point translation{location.x - touch_.start.x, location.y - touch_.start.y};
   switch (phase) {
     case TouchPhase::Began:
@@ -179,8 +179,19 @@ void Window::sendScrollWheel(Point location, Point delta) {
   }
 }
 
+void Window::sendPinch(Point location, double scale) {
+  requireMainThread();
+  for (auto view = hitTest(location); view; view = view->superview()) {
+    if (view->pinchBy(scale)) return;
+  }
+}
+
 void Window::sendKey(const KeyPress& press) {
   requireMainThread();
+  if (press.key == Key::Escape) {
+    const auto frontmost = frontmostViewController();
+    if (frontmost && frontmost != rootViewController_ && frontmost->performEscape()) return;
+  }
   if (const auto responder = firstResponder()) responder->keyPressed(press);
 }
 

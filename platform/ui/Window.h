@@ -46,10 +46,14 @@ class Window : public View {
   // of the views around it watch the touch too; once one recognizes its gesture, the view's
   // touch is cancelled. A touch that moves more than a few points fails the recognizers
   // still waiting, and is taken over by the innermost view around it that wants the drag
-  // (View::shouldBeginDrag()). The wheel scrolls the innermost scroll view under the
-  // pointer that can move that way. A key goes to the first responder.
-  void sendTouch(TouchPhase phase, Point location);
+  // (View::shouldBeginDrag()). `tapCount` counts quick taps in one place (2 for a double
+  // tap). The wheel scrolls the innermost scroll view under the pointer that can move that
+  // way; a pinch by `scale` goes to the innermost view under it that takes one
+  // (View::pinchBy()). A key goes to the first responder, but Escape first to what is
+  // presented in front (ViewController::performEscape()).
+  void sendTouch(TouchPhase phase, Point location, int tapCount = 1);
   void sendScrollWheel(Point location, Point delta);
+  void sendPinch(Point location, double scale);
   void sendKey(const KeyPress& press);
 
  private:
@@ -64,6 +68,7 @@ class Window : public View {
   struct TouchUnderWay {
     std::weak_ptr<View> view;  // the view it began on
     Point start;
+    int tapCount = 1;
     std::vector<std::weak_ptr<GestureRecognizer>> recognizers{};
     std::weak_ptr<View> dragger{};  // the view that took it over as a drag
     bool viewCancelled = false;

@@ -64,14 +64,7 @@ class PlayerWindow : public testsupport::ProgramWindow {
  protected:
   void SetUp() override {
     ProgramWindow::SetUp();
-    setenv("VEXMO_PLAYBACK_ENGINE", "gstreamer", 1);
-    // No leak check at the program's exit in the sanitizer build (this process read its own
-    // options at its start). After real playback GLib has abandoned blocks by design (its
-    // quark table's, as GStreamer grows it), which only whole allocation stacks tell apart,
-    // and the slow unwinding that gives them deadlocks the window's software GL. The player's
-    // own leaks are checked by the in-process tests.
-    const char* options = std::getenv("ASAN_OPTIONS");
-    setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":detect_leaks=0").c_str(), 1);
+    playMediaThroughGStreamer();
   }
 
   // "Red Song", a minute long with a red cover, then a short tone without one, in the

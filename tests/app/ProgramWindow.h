@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +23,15 @@
 #include "tests/support/VirtualDisplay.h"
 
 namespace testsupport {
+
+// The tab bar's buttons on a phone's screen (375×667), and where their titles show (in the
+// tint when selected).
+namespace phone {
+inline constexpr platform::Point filesTab{187, 643};
+inline constexpr platform::Rect filesTabTitle = platform::Rect::make(150, 652, 75, 13);
+inline constexpr platform::Point settingsTab{337, 643};
+inline constexpr platform::Rect settingsTabTitle = platform::Rect::make(300, 652, 75, 13);
+}  // namespace phone
 
 class ProgramWindow : public testing::Test {
  protected:
@@ -37,6 +49,18 @@ class ProgramWindow : public testing::Test {
                 runMainLoopUntil([&] { return windowId = findWindow("Vexmo"), !windowId.empty(); }, 60))
         << program->output() << (display.acceptsClients() ? "" : "(nor does the test reach its X server now)");
     return program;
+  }
+
+  // The programs launched from now on play media for real, through GStreamer. They leave
+  // out the leak check at their exit in the sanitizer build (this process read its own
+  // options at its start): after real playback GLib has abandoned blocks by design (its quark
+  // table's, as GStreamer grows it), which only whole allocation stacks tell apart, and the
+  // slow unwinding that gives them deadlocks the window's software GL. The players' own leaks
+  // are checked by the in-process tests.
+  static void playMediaThroughGStreamer() {
+    setenv("VEXMO_PLAYBACK_ENGINE", "gstreamer", 1);
+    const char* options = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":detect_leaks=0").c_str(), 1);
   }
 
   void xdotool(std::vector<std::string> arguments) {

@@ -26,8 +26,8 @@ using testsupport::tintedPixelsIn;
 // Where things are on a phone's screen (375×667): the status bar's 20 points at the top, the
 // navigation bar's 44 below it, then the search bar's 44, the tab bar's 49 at the bottom with
 // the toolbar's 44 above it, rows of 45 below the path.
-constexpr Point filesTab{187, 643};
-constexpr Rect filesTabTitle = Rect::make(150, 652, 75, 13);
+using testsupport::phone::filesTab;
+using testsupport::phone::filesTabTitle;
 constexpr Point editButton{340, 41};
 constexpr Rect rightOfNavigationBar = Rect::make(290, 26, 85, 32);
 constexpr Rect leftOfNavigationBar = Rect::make(0, 26, 90, 32);
@@ -42,8 +42,8 @@ constexpr Rect firstRowIcon = Rect::make(15, 138, 30, 24);
 // The folder's path under the navigation bar, after its leading "/".
 constexpr Rect pathBelowRoot = Rect::make(12, 110, 80, 16);
 constexpr Point firstRowDeleteButton{338, 150};
-constexpr Point settingsTab{337, 643};
-constexpr Rect settingsTabTitle = Rect::make(300, 652, 75, 13);
+using testsupport::phone::settingsTab;
+using testsupport::phone::settingsTabTitle;
 // The Settings tab's first row, "Search Engine", with the engine's name at its right: a
 // longer name reaches further left.
 constexpr Point searchEngineRow{187, 114};

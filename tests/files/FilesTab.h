@@ -29,6 +29,7 @@
 #include "tests/support/AlertActions.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/OfflineConfiguration.h"
+#include "tests/support/Person.h"
 
 namespace filestest {
 
@@ -44,7 +45,7 @@ struct FilesTab {
     delegate = platform::make<AppDelegate>();
     platform::Application::sharedApplication().launch(delegate);
     tabs = delegate->rootViewController();
-    tabs->tapTabBarItemAtIndex(filesTab);
+    EXPECT_TRUE(testsupport::tapTab(*tabs, filesTab));
     files = KLFilesViewController::sharedInstance();
     table = files->tableView();
   }
@@ -71,10 +72,18 @@ struct FilesTab {
     return {0, static_cast<std::size_t>(found - names.begin())};
   }
 
-  void tapRow(const std::string& name) const { EXPECT_TRUE(table->tapRowAtIndexPath(rowOf(name))) << name; }
+  void tapRow(const std::string& name) const { EXPECT_TRUE(testsupport::tapRow(*table, rowOf(name))) << name; }
 
   [[nodiscard]] std::shared_ptr<KLFileCell> cellOf(const std::string& name) const {
     return std::dynamic_pointer_cast<KLFileCell>(table->cellForRowAtIndexPath(rowOf(name)));
+  }
+
+  // Swipes the row to the left, which shows its Delete button.
+  void swipeRow(const std::string& name) const { EXPECT_TRUE(testsupport::swipeRowLeft(*table, rowOf(name))) << name; }
+
+  // Taps the Delete button a swiped row shows.
+  void tapDeleteButton(const std::string& name) const {
+    EXPECT_TRUE(testsupport::tapDeleteButton(*table, rowOf(name))) << name;
   }
 
   [[nodiscard]] std::string title() const {
@@ -87,7 +96,7 @@ struct FilesTab {
     return button->isHidden() ? "(hidden)" : button->currentTitle().value_or("");
   }
 
-  void tapBack() const { files->backButton()->tap(); }
+  void tapBack() const { EXPECT_TRUE(testsupport::tap(*files->backButton())); }
 
   [[nodiscard]] std::string header() const {
     const auto view = table->headerViewForSection(0);
@@ -105,9 +114,10 @@ struct FilesTab {
     return label->text();
   }
 
-  void pullToRefresh() const { table->refreshControl()->pullToRefresh(); }
+  // Pulls the list down past its top, and lets go.
+  void pullToRefresh() const { EXPECT_TRUE(testsupport::drag(*table, {0, 200})); }
 
-  void tapEdit() const { files->navigationItem()->rightBarButtonItem()->tap(); }
+  void tapEdit() const { EXPECT_TRUE(testsupport::tap(*files->navigationItem()->rightBarButtonItem())); }
 
   // What the toolbar shows while editing: each button, "-" marked when disabled.
   [[nodiscard]] std::string toolbar() const {
@@ -129,21 +139,21 @@ struct FilesTab {
   void answerAlert(const std::string& title) const {
     const auto shown = alert();
     ASSERT_TRUE(shown) << "no alert for " << title;
-    ASSERT_TRUE(testsupport::tapAlertButton(*shown, title)) << title;
+    ASSERT_TRUE(testsupport::tapAlertButtonTitled(*shown, title));
   }
 
   // The clipboard sheet's buttons, closed again with Cancel.
   [[nodiscard]] Names clipboardChoices() const {
-    files->clipboardButton()->tap();
+    EXPECT_TRUE(testsupport::tap(*files->clipboardButton()));
     const auto sheet = alert();
     if (!sheet) return {"(no sheet)"};
     auto titles = testsupport::alertButtonTitles(*sheet);
-    EXPECT_TRUE(testsupport::tapAlertButton(*sheet, "Cancel"));
+    EXPECT_TRUE(testsupport::tapAlertButtonTitled(*sheet, "Cancel"));
     return titles;
   }
 
   void chooseFromClipboard(const std::string& choice) const {
-    files->clipboardButton()->tap();
+    EXPECT_TRUE(testsupport::tap(*files->clipboardButton()));
     answerAlert(choice);
   }
 

@@ -20,7 +20,7 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TableViewCell.h"
 #include "tests/files/FilesTab.h"
-#include "tests/support/Keyboard.h"
+#include "platform/base/Clock.h"
 #include "tests/support/fixtures/FileTree.h"
 #include "tests/support/fixtures/PrivateDesktop.h"
 
@@ -43,7 +43,7 @@ const IndexPath mimeTypeRow{1, 2};
 struct DetailsScreen {
   // Opens the entry's details by its row's accessory button, in the tab's current folder.
   void open(const std::string& name) {
-    ASSERT_TRUE(tab.table->tapAccessoryButtonForRowAtIndexPath(tab.rowOf(name))) << name;
+    ASSERT_TRUE(testsupport::tapRowAccessory(*tab.table, tab.rowOf(name))) << name;
     const auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(tab.tabs->presentedViewController());
     ASSERT_TRUE(navigation);
     details = std::dynamic_pointer_cast<KLFileDetailViewController>(navigation->topViewController());
@@ -82,21 +82,34 @@ struct DetailsScreen {
     return shownCell->detailTextLabel()->text();
   }
 
-  // Types a new name into the Name field and presses Return.
+  // Taps into the Name field, types a new name in place of the old and presses Return.
   void rename(const std::string& name) const {
     const auto field = details->nameField();
-    ASSERT_TRUE(field->becomeFirstResponder());
-    testsupport::retype(*field, name);
-    field->pressReturnKey();
+    ASSERT_TRUE(testsupport::tap(*field));
+    ASSERT_TRUE(field->isFirstResponder());
+    auto& window = *field->window();
+    testsupport::replaceTypedText(window, name);
+    testsupport::press(window, platform::Key::Return);
   }
 
-  // What Copy on the row leaves on the general pasteboard; "(no menu)" when the long press
-  // shows none, or one without Copy.
+  // Closes the screen with its Done item.
+  void close() const {
+    ASSERT_TRUE(testsupport::tap(*details->navigationItem()->leftBarButtonItem()));
+    ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return tab.tabs->presentedViewController() == nullptr; }));
+  }
+
+  // What Copy on the row leaves on the general pasteboard after a long press on it (on the
+  // virtual clock); "(no menu)" when the press shows none, or one without Copy (the row is
+  // then tapped as the finger lifts). The menu draws no buttons, so its action is chosen
+  // through the table.
   [[nodiscard]] std::string copy(const IndexPath& indexPath) const {
-    if (!table->longPressRowAtIndexPath(indexPath) ||
-        table->menuActions() != std::vector<platform::MenuAction>{platform::MenuAction::Copy}) {
-      return "(no menu)";
-    }
+    table->scrollToRowAtIndexPath(indexPath, false);
+    table->layoutIfNeeded();
+    const auto pressed = table->cellForRowAtIndexPath(indexPath);
+    if (!pressed) return "(out of view)";
+    // On the row's title: the Name row's field takes touches of its own.
+    EXPECT_TRUE(testsupport::longPress(*pressed->textLabel(), [] { platform::clock::advance(0.5); }));
+    if (table->menuActions() != std::vector<platform::MenuAction>{platform::MenuAction::Copy}) return "(no menu)";
     EXPECT_TRUE(table->chooseMenuAction(platform::MenuAction::Copy));
     return platform::Pasteboard::generalPasteboard()->string().value_or("(nothing)");
   }
@@ -133,11 +146,12 @@ TEST(FileDetails, AFileInTheDownloadsFolderShowsItsNameRootTypeSizeAndDates) {
   EXPECT_EQ(screen.cell(openWithRow)->accessoryType(), platform::TableViewCellAccessoryType::DisclosureIndicator);
   EXPECT_EQ(screen.cell(mimeTypeRow)->detailTextLabel()->lineBreakMode(), platform::LineBreakMode::TruncatingMiddle);
 
-  screen.details->navigationItem()->rightBarButtonItem()->tap();
-  EXPECT_EQ(screen.tab.tabs->presentedViewController(), nullptr);
+  EXPECT_TRUE(testsupport::tap(*screen.details->navigationItem()->rightBarButtonItem()));
+  EXPECT_TRUE(testsupport::runMainLoopUntil([&] { return screen.tab.tabs->presentedViewController() == nullptr; }));
 }
 
 TEST(FileDetails, FoldersAndUnknownFilesNameTheirKindAndTheFolderTheyAreIn) {
+  platform::clock::useVirtualTime(platform::Date{1'500'000'000});
   const std::string downloads = KLHelper::downloadsDirectory();
   // A folder of the person's that happens to share the downloads folder's name.
   ASSERT_TRUE(fs::create_directories(downloads + "/Downloads/Music/Albums"));
@@ -147,7 +161,7 @@ TEST(FileDetails, FoldersAndUnknownFilesNameTheirKindAndTheFolderTheyAreIn) {
   screen.open("Music");
   EXPECT_EQ(screen.value(directoryRow), "Downloads");
   EXPECT_EQ(screen.value(typeRow), "Directory");
-  screen.details->navigationItem()->leftBarButtonItem()->tap();
+  screen.close();
 
   screen.tab.tapRow("Music");
   screen.open("blob.unknownextension");
@@ -176,7 +190,7 @@ TEST(FileDetails, SizesBeyondThirtyTwoBitsShowInFull) {
     screen.open(file.name);
     EXPECT_TRUE(testsupport::runMainLoopUntil([&] { return screen.value(sizeRow) != "Loading..."; }));
     EXPECT_EQ(screen.value(sizeRow), file.shown) << file.name;
-    screen.details->navigationItem()->leftBarButtonItem()->tap();
+    screen.close();
   }
 }
 
@@ -223,6 +237,7 @@ TEST(FileDetails, RefusedNamesLeaveTheFileAndShowItsNameAgain) {
 }
 
 TEST(FileDetails, CopyPutsARowsValueOnTheGeneralPasteboardSaveForNameOpenWithAndSize) {
+  platform::clock::useVirtualTime(platform::Date{1'500'000'000});
   const std::string downloads = KLHelper::downloadsDirectory();
   writeTextFile(downloads + "/report.pdf", "%PDF-1.4\n%%EOF\n");
   DetailsScreen screen;
@@ -236,8 +251,8 @@ TEST(FileDetails, CopyPutsARowsValueOnTheGeneralPasteboardSaveForNameOpenWithAnd
 
   pasteboard->setString("before");
   EXPECT_EQ(screen.copy(nameRow), "before");
-  EXPECT_EQ(screen.copy(openWithRow), "(no menu)");
   EXPECT_EQ(screen.copy(sizeRow), "(no menu)");
+  EXPECT_EQ(screen.copy(openWithRow), "(no menu)");
 }
 
 TEST(FileDetails, OpenWithListsTheApplicationsForTheTypeAndStartsTheChosenOneWithTheFile) {
@@ -249,24 +264,25 @@ TEST(FileDetails, OpenWithListsTheApplicationsForTheTypeAndStartsTheChosenOneWit
   screen.open("blob.unknownextension");
   const auto sheet = [&] { return std::dynamic_pointer_cast<platform::AlertController>(screen.details->presentedViewController()); };
 
-  EXPECT_TRUE(screen.table->tapRowAtIndexPath(openWithRow));
+  EXPECT_TRUE(testsupport::tapRow(*screen.table, openWithRow));
   ASSERT_TRUE(sheet());
   EXPECT_EQ(sheet()->title(), "Open with...");
   EXPECT_EQ(sheet()->message(), platform::DocumentInteractionController::noApplicationMessage);
   EXPECT_EQ(testsupport::alertButtonTitles(*sheet()), Names{"Cancel"});
-  ASSERT_TRUE(testsupport::tapAlertButton(*sheet(), "Cancel"));
-  screen.details->navigationItem()->leftBarButtonItem()->tap();
+  ASSERT_TRUE(testsupport::tapAlertButtonTitled(*sheet(), "Cancel"));
+  ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return sheet() == nullptr; }));
+  screen.close();
 
   // After a rename the menu hands over the file under its new name.
   screen.open("notes.txt");
   screen.rename("renamed notes.txt");
-  EXPECT_TRUE(screen.table->tapRowAtIndexPath(openWithRow));
+  EXPECT_TRUE(testsupport::tapRow(*screen.table, openWithRow));
   EXPECT_EQ(screen.table->indexPathForSelectedRow(), std::nullopt);
   ASSERT_TRUE(sheet());
   auto choices = testsupport::alertButtonTitles(*sheet());
   std::sort(choices.begin(), choices.end());
   EXPECT_EQ(choices, (Names{"Cancel", "Other", "Recorder"}));
-  ASSERT_TRUE(testsupport::tapAlertButton(*sheet(), "Recorder"));
+  ASSERT_TRUE(testsupport::tapAlertButtonTitled(*sheet(), "Recorder"));
   EXPECT_EQ(desktop.recordedArguments(), Names{downloads + "/renamed notes.txt"});
 }
 

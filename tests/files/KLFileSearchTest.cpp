@@ -15,7 +15,10 @@
 #include "files/KLFileDetailViewController.h"
 #include "files/KLSearchResultsTableViewController.h"
 #include "platform/base/Clock.h"
-#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/KeyPress.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/TabBar.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SearchController.h"
 #include "platform/ui/TextField.h"
@@ -155,17 +158,27 @@ struct SearchingTab : FilesTab {
     return files->searchResultsTableViewController();
   }
 
+  // Taps into the search field, unless it is being edited, and types `text`.
   void type(const std::string& text) const {
-    EXPECT_TRUE(bar()->searchField()->becomeFirstResponder());
-    bar()->searchField()->insertText(text);
+    if (!bar()->searchField()->isFirstResponder()) {
+      EXPECT_TRUE(testsupport::tap(*bar()->searchField()));
+    }
+    testsupport::type(window(), text);
   }
+
+  void deleteBackward() const { testsupport::press(window(), platform::Key::Backspace); }
 
   void chooseScope(const std::string& title) const {
     for (const auto& button : bar()->scopeButtons()) {
-      if (button->currentTitle() == title) return button->tap();
+      if (button->currentTitle() == title) {
+        EXPECT_TRUE(testsupport::tap(*button)) << title;
+        return;
+      }
     }
     ADD_FAILURE() << "no scope " << title;
   }
+
+  platform::Window& window() const { return *tabs->view()->window(); }
 
   // The rows' titles as the results show them, in their order.
   Names resultRows() const {
@@ -212,19 +225,51 @@ TEST(FileSearchTabTest, TypingSearchesTheFolderShownAndTheScopeWidensIt) {
   tab.chooseScope("Recursive");
   EXPECT_EQ(tab.files->currentScope(), "Recursive");
   EXPECT_EQ(sorted(tab.resultRows()), (Names{"Song.MP3", "live.mp3"}));
-  tab.bar()->searchField()->insertText("3");
+  tab.type("3");
   EXPECT_EQ(tab.resultRows().size(), 2u);
-  tab.bar()->searchField()->insertText("x");
+  tab.type("x");
   EXPECT_EQ(tab.resultRows(), Names{});
 
   tab.chooseScope("Directory");
-  tab.bar()->searchField()->deleteBackward();
+  tab.deleteBackward();
   EXPECT_EQ(tab.resultRows(), Names{"Song.MP3"});
 
-  tab.bar()->cancelButton()->tap();
+  EXPECT_TRUE(testsupport::tap(*tab.bar()->cancelButton()));
   EXPECT_FALSE(tab.files->searchController()->isActive());
   EXPECT_EQ(tab.tabs->presentedViewController(), nullptr);
   EXPECT_EQ(tab.bar()->text(), "");
+  EXPECT_EQ(tab.table->tableHeaderView(), tab.bar());
+  EXPECT_EQ(tab.bar()->superview(), tab.table) << "the bar back in the list's header";
+  EXPECT_EQ(tab.bar()->frame().height(), 44);
+  EXPECT_TRUE(testsupport::tapRow(*tab.table, tab.rowOf("Music"))) << "the folder's rows take taps again";
+  EXPECT_EQ(tab.title(), "Music");
+}
+
+TEST(FileSearchTabTest, WhileSearchingTheBarStaysOnTopOfTheResultsAndTheTabBarStays) {
+  writeTextFile(KLHelper::downloadsDirectory() + "/notes.txt", "");
+  for (const auto idiom : {platform::UserInterfaceIdiom::Phone, platform::UserInterfaceIdiom::Pad}) {
+    platform::Device::currentDevice().setUserInterfaceIdiom(idiom);
+    SearchingTab tab;
+    tab.type("no");
+    const auto results = tab.results()->tableView();
+    const platform::Rect bar = tab.bar()->convertRectToView(tab.bar()->bounds(), nullptr);
+    const platform::Rect shown = results->convertRectToView(results->bounds(), nullptr);
+    const platform::Rect tabBar = tab.tabs->tabBar()->convertRectToView(tab.tabs->tabBar()->bounds(), nullptr);
+    EXPECT_EQ(bar.origin.y, platform::statusBarHeight) << "at the top, below the status bar";
+    EXPECT_EQ(bar.height(), 2 * platform::SearchBar::rowHeight) << "the field's row and the scopes' row";
+    EXPECT_EQ(shown.origin.y, bar.origin.y + bar.height()) << "the results right below it";
+    EXPECT_EQ(shown.origin.y + shown.height(), tabBar.origin.y) << "down to the tab bar";
+    EXPECT_TRUE(testsupport::touchReaches(*tab.bar()->cancelButton(),
+                                          testsupport::middleInWindow(*tab.bar()->cancelButton())));
+
+    // Another tab ends the search; the Files tab shows its folder again.
+    EXPECT_TRUE(testsupport::tapTab(*tab.tabs, 0));
+    EXPECT_FALSE(tab.files->searchController()->isActive());
+    EXPECT_EQ(tab.tabs->presentedViewController(), nullptr);
+    EXPECT_TRUE(testsupport::tapTab(*tab.tabs, filestest::filesTab));
+    EXPECT_TRUE(testsupport::tapRow(*tab.table, tab.rowOf("notes.txt")));
+    EXPECT_TRUE(tab.alert()) << "the folder's rows take taps again";
+  }
 }
 
 TEST(FileSearchTabTest, TappingAResultEntersAFolderOrOffersTheViewers) {
@@ -237,15 +282,17 @@ TEST(FileSearchTabTest, TappingAResultEntersAFolderOrOffersTheViewers) {
   EXPECT_EQ(tab.resultsHeader(), "/Music");
   EXPECT_EQ(sorted(tab.resultRows()), (Names{"Live"})) << "not Music/Live/song.mp3 nor the folder searched";
 
-  ASSERT_TRUE(tab.results()->tableView()->tapRowAtIndexPath(tab.resultRow(tab.pathOf("Music/Live"))));
+  ASSERT_TRUE(testsupport::tapRow(*tab.results()->tableView(), tab.resultRow(tab.pathOf("Music/Live"))));
   EXPECT_EQ(tab.title(), "Live");
   EXPECT_TRUE(tab.files->searchController()->isActive()) << "the search stays shown";
+  EXPECT_TRUE(testsupport::tap(*tab.bar()->cancelButton()));
+  EXPECT_EQ(tab.title(), "Live");
   tab.tapBack();
   EXPECT_EQ(tab.title(), "Music") << "back leads where the search began";
 
-  tab.bar()->searchField()->deleteBackward();
-  tab.bar()->searchField()->insertText("notes");
-  ASSERT_TRUE(tab.results()->tableView()->tapRowAtIndexPath(tab.resultRow(tab.pathOf("Music/notes.txt"))));
+  tab.type("notes");
+  EXPECT_EQ(tab.files->currentScope(), "Recursive") << "kept from the search before";
+  ASSERT_TRUE(testsupport::tapRow(*tab.results()->tableView(), tab.resultRow(tab.pathOf("Music/notes.txt"))));
   const auto menu = std::dynamic_pointer_cast<platform::AlertController>(
       tab.files->searchController()->presentedViewController());
   ASSERT_TRUE(menu) << "the viewer menu over the results";
@@ -265,7 +312,7 @@ TEST(FileSearchTabTest, AccessoryAndLongPressOpenTheResultsDetails) {
   };
   const auto row = tab.resultRow(tab.pathOf("Music/report.pdf"));
 
-  ASSERT_TRUE(tab.results()->tableView()->tapAccessoryButtonForRowAtIndexPath(row));
+  ASSERT_TRUE(testsupport::tapRowAccessory(*tab.results()->tableView(), row));
   ASSERT_TRUE(details());
   EXPECT_EQ(details()->filePath(), tab.pathOf("Music/report.pdf"));
   EXPECT_EQ(details()->directory(), "Music");
@@ -273,15 +320,12 @@ TEST(FileSearchTabTest, AccessoryAndLongPressOpenTheResultsDetails) {
   writeTextFile(tab.pathOf("new.txt"), "");
   details()->renameBlock()();
   EXPECT_EQ(tab.rowTitles(), (Names{"Music", "new.txt"}));
-  details()->navigationItem()->leftBarButtonItem()->tap();
-  ASSERT_FALSE(details());
+  ASSERT_TRUE(testsupport::tap(*details()->navigationItem()->leftBarButtonItem()));
+  ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return details() == nullptr; }));
 
   const auto cell = std::dynamic_pointer_cast<KLFileCell>(tab.results()->tableView()->cellForRowAtIndexPath(row));
   ASSERT_TRUE(cell);
-  cell->touchAndHoldRecognizer()->touchesBegan();
-  platform::clock::advance(0.5);
-  testsupport::drainMainLoop();
-  cell->touchAndHoldRecognizer()->touchesEnded();
+  EXPECT_TRUE(testsupport::longPress(*cell, [] { platform::clock::advance(0.5); }));
   EXPECT_TRUE(details());
 }
 
@@ -291,12 +335,13 @@ TEST(FileSearchTabTest, APickersFolderResultMovesThePickerNotTheFilesTab) {
   auto picker =
       platform::make<KLFilesViewController>(KLHelper::downloadsDirectory(), KLFilesViewController::Type::FolderPicker);
   tab.files->presentViewController(platform::NavigationController::makeWithRootViewController(picker), true);
+  testsupport::drainMainLoop();
   const auto& bar = picker->searchController()->searchBar();
-  ASSERT_TRUE(bar->searchField()->becomeFirstResponder());
-  bar->searchField()->insertText("Mus");
+  ASSERT_TRUE(testsupport::tap(*bar->searchField()));
+  testsupport::type(tab.window(), "Mus");
   ASSERT_EQ(picker->searchResults(), Names{tab.pathOf("Music")});
 
-  ASSERT_TRUE(picker->searchResultsTableViewController()->tableView()->tapRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(testsupport::tapRow(*picker->searchResultsTableViewController()->tableView(), {0, 0}));
   EXPECT_EQ(picker->dirPath(), tab.pathOf("Music"));
   EXPECT_EQ(tab.files->dirPath(), KLHelper::downloadsDirectory());
 }

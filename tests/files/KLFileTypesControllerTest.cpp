@@ -14,7 +14,6 @@
 #include "files/KLNewFileTypeController.h"
 #include "platform/storage/UserDefaults.h"
 #include "tests/core/SettingsTab.h"
-#include "tests/support/Keyboard.h"
 #include "tests/support/Person.h"
 
 namespace {
@@ -42,7 +41,7 @@ void storeCustomTypes(const Dictionary& types) {
 // The Settings tab with its File Types row tapped.
 struct FileTypesScreens : settingstest::SettingsTab {
   FileTypesScreens() {
-    tapRow("File Types");
+    EXPECT_TRUE(testsupport::tapRow(*table, rowTitled(*table, "File Types")));
     categories = top<KLCategoriesController>();
     EXPECT_TRUE(categories);
   }
@@ -53,7 +52,7 @@ struct FileTypesScreens : settingstest::SettingsTab {
   template <class Screen>
   std::shared_ptr<Screen> tapOnTop(const std::string& title) const {
     const auto screen = top<platform::TableViewController>();
-    EXPECT_TRUE(screen->tableView()->tapRowAtIndexPath(rowTitled(*screen->tableView(), title))) << title;
+    EXPECT_TRUE(testsupport::tapRow(*screen->tableView(), rowTitled(*screen->tableView(), title))) << title;
     return top<Screen>();
   }
 
@@ -85,15 +84,16 @@ TEST(FileTypeScreens, TappingATypeSwitchesItsCheckmarkAndWhetherTheBrowserOffers
   EXPECT_EQ(video->navigationItem()->rightBarButtonItem(), nullptr) << "built-in types cannot be edited";
   const auto table = video->tableView();
   EXPECT_EQ(rowsOf(*table).at(5), "MP4 video ✓");
-  EXPECT_FALSE(table->swipeToDeleteRowAtIndexPath(rowTitled(*table, "MP4 video")));
+  EXPECT_TRUE(testsupport::swipeRowLeft(*table, rowTitled(*table, "MP4 video")));
+  EXPECT_EQ(table->rowShowingDeleteConfirmation(), std::nullopt) << "no Delete button";
 
-  ASSERT_TRUE(table->tapRowAtIndexPath(rowTitled(*table, "MP4 video")));
+  ASSERT_TRUE(testsupport::tapRow(*table, rowTitled(*table, "MP4 video")));
   EXPECT_EQ(rowsOf(*table).at(5), "MP4 video");
   EXPECT_FALSE(KLFileType::fileTypeForExtension("mp4")->enabled());
   EXPECT_EQ(KLSettings::sharedInstance().disabledTypes(), std::vector<std::string>{"MP4 video"});
   EXPECT_FALSE(table->indexPathForSelectedRow());
 
-  ASSERT_TRUE(table->tapRowAtIndexPath(rowTitled(*table, "MP4 video")));
+  ASSERT_TRUE(testsupport::tapRow(*table, rowTitled(*table, "MP4 video")));
   EXPECT_EQ(rowsOf(*table).at(5), "MP4 video ✓");
   EXPECT_TRUE(KLFileType::fileTypeForExtension("mp4")->enabled());
   EXPECT_EQ(KLSettings::sharedInstance().disabledTypes(), std::vector<std::string>{});
@@ -106,22 +106,22 @@ TEST(FileTypeScreens, DeletingTheLastCustomTypeGoesBackAndTheCustomSectionGoesWi
   ASSERT_TRUE(custom);
   const auto table = custom->tableView();
   EXPECT_EQ(rowsOf(*table), (Lines{"Comic ✓", "Notes ✓"}));
-  ASSERT_TRUE(table->tapRowAtIndexPath(rowTitled(*table, "Notes")));  // disabled, then deleted
+  ASSERT_TRUE(testsupport::tapRow(*table, rowTitled(*table, "Notes")));  // disabled, then deleted
   EXPECT_EQ(custom->navigationItem()->rightBarButtonItem(), custom->editButtonItem());
 
-  ASSERT_TRUE(table->swipeToDeleteRowAtIndexPath(rowTitled(*table, "Notes")));
-  ASSERT_TRUE(table->tapDeleteConfirmationButton());
+  ASSERT_TRUE(testsupport::swipeRowLeft(*table, rowTitled(*table, "Notes")));
+  ASSERT_TRUE(testsupport::tapDeleteButton(*table, rowTitled(*table, "Notes")));
   EXPECT_EQ(rowsOf(*table), Lines{"Comic ✓"});
   EXPECT_EQ(KLFileType::fileTypeForExtension("note"), nullptr);
   EXPECT_EQ(KLSettings::sharedInstance().customFileTypes(), (Dictionary{{"Comic", customType("Custom File Types", "cbz")}}));
   EXPECT_EQ(KLSettings::sharedInstance().disabledTypes(), std::vector<std::string>{"Notes"}) << "the name stays";
 
-  custom->editButtonItem()->tap();
+  ASSERT_TRUE(testsupport::tap(*custom->editButtonItem()));
   EXPECT_TRUE(table->isEditing());
   EXPECT_EQ(custom->editButtonItem()->title(), "Done");
-  custom->editButtonItem()->tap();
-  ASSERT_TRUE(table->swipeToDeleteRowAtIndexPath({0, 0}));
-  ASSERT_TRUE(table->tapDeleteConfirmationButton());
+  ASSERT_TRUE(testsupport::tap(*custom->editButtonItem()));
+  ASSERT_TRUE(testsupport::swipeRowLeft(*table, {0, 0}));
+  ASSERT_TRUE(testsupport::tapDeleteButton(*table, {0, 0}));
 
   EXPECT_EQ(screens.navigation()->topViewController(), screens.categories) << "back to the categories";
   EXPECT_EQ(screens.categoryRows(), (Lines{"Archives >", "Audio >", "Documents >", "Images >", "Video >"}));
@@ -130,7 +130,7 @@ TEST(FileTypeScreens, DeletingTheLastCustomTypeGoesBackAndTheCustomSectionGoesWi
 
 TEST(FileTypeScreens, AddFormSavesOnlyACompleteTypeWithItsListsCleanedUp) {
   FileTypesScreens screens;
-  screens.categories->navigationItem()->rightBarButtonItem()->tap();
+  ASSERT_TRUE(testsupport::tap(*screens.categories->navigationItem()->rightBarButtonItem()));
   const auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(screens.tabs->presentedViewController());
   ASSERT_TRUE(navigation);
   const auto form = std::dynamic_pointer_cast<KLNewFileTypeController>(navigation->topViewController());
@@ -166,12 +166,14 @@ TEST(FileTypeScreens, AddFormSavesOnlyACompleteTypeWithItsListsCleanedUp) {
                {"Comic book", " .cbz, cbr ,,", "application/x-cbz , application/x-cbr", true}};
   for (const auto& row : cases) {
     for (std::size_t section = 0; section < 3; ++section) {
-      testsupport::retype(*field(section), section == 0 ? row.name : section == 1 ? row.extensions : row.mimeTypes);
+      ASSERT_TRUE(testsupport::tap(*field(section)));
+      testsupport::replaceTypedText(*form->view()->window(),
+                                    section == 0 ? row.name : section == 1 ? row.extensions : row.mimeTypes);
     }
     EXPECT_EQ(save->isEnabled(), row.complete) << row.name << "|" << row.extensions << "|" << row.mimeTypes;
   }
 
-  save->tap();
+  ASSERT_TRUE(testsupport::tap(*save));
 
   EXPECT_EQ(screens.tabs->presentedViewController(), nullptr);
   EXPECT_EQ(KLSettings::sharedInstance().customFileTypes(),
@@ -186,15 +188,15 @@ TEST(FileTypeScreens, AddFormSavesOnlyACompleteTypeWithItsListsCleanedUp) {
 
 TEST(FileTypeScreens, CancellingTheAddFormSavesNothing) {
   FileTypesScreens screens;
-  screens.categories->didTapAdd();
+  ASSERT_TRUE(testsupport::tap(*screens.categories->navigationItem()->rightBarButtonItem()));
   const auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(screens.tabs->presentedViewController());
   ASSERT_TRUE(navigation);
   const auto form = std::dynamic_pointer_cast<KLNewFileTypeController>(navigation->topViewController());
   ASSERT_TRUE(form);
-  std::static_pointer_cast<platform::TextField>(
-      form->tableView()->cellForRowAtIndexPath({1, 0})->viewWithTag(KLNewFileTypeController::extensionsFieldTag))
-      ->insertText("cbz");
-  form->navigationItem()->leftBarButtonItem()->tap();
+  ASSERT_TRUE(testsupport::tap(*form->tableView()->cellForRowAtIndexPath({1, 0})->viewWithTag(
+      KLNewFileTypeController::extensionsFieldTag)));
+  testsupport::type(*form->view()->window(), "cbz");
+  ASSERT_TRUE(testsupport::tap(*form->navigationItem()->leftBarButtonItem()));
 
   EXPECT_EQ(screens.tabs->presentedViewController(), nullptr);
   EXPECT_EQ(KLSettings::sharedInstance().customFileTypes(), std::nullopt);

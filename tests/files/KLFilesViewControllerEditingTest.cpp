@@ -50,7 +50,7 @@ TEST(FilesEditingTest, ToolbarShowsWhileEditingWithButtonsFollowingTheSelection)
   tab.tapRow("b.txt");
   EXPECT_EQ(tab.toolbar(), "Add Trash- Action- Clipboard-");
 
-  tab.files->shareButton()->tap();
+  EXPECT_TRUE(testsupport::tap(*tab.files->shareButton()));
   tab.files->shareButtonTapped();
   EXPECT_EQ(tab.alert(), nullptr) << "nothing to share";
 
@@ -70,7 +70,7 @@ TEST(FilesEditingTest, DeleteAsksWithTheCountAndRemovesOnlyOnConfirmation) {
   for (const auto& row : cases) {
     for (const auto& name : row.selected) tab.tapRow(name);
 
-    tab.files->trashButton()->tap();
+    EXPECT_TRUE(testsupport::tap(*tab.files->trashButton()));
     ASSERT_TRUE(tab.alert());
     EXPECT_EQ(tab.alert()->title(), "Delete");
     EXPECT_EQ(tab.alert()->message(), row.message);
@@ -78,7 +78,7 @@ TEST(FilesEditingTest, DeleteAsksWithTheCountAndRemovesOnlyOnConfirmation) {
     tab.answerAlert("Cancel");
     for (const auto& name : row.selected) EXPECT_TRUE(fs::exists(tab.pathOf(name))) << name;
 
-    tab.files->trashButton()->tap();
+    EXPECT_TRUE(testsupport::tap(*tab.files->trashButton()));
     tab.answerAlert("Delete");
     for (const auto& name : row.selected) EXPECT_FALSE(fs::exists(tab.pathOf(name))) << name;
     EXPECT_EQ(tab.toolbar(), "Add Trash- Action- Clipboard-") << "the buttons follow the cleared selection";
@@ -90,7 +90,7 @@ TEST(FilesEditingTest, DeleteAsksWithTheCountAndRemovesOnlyOnConfirmation) {
 TEST(FilesEditingTest, NewFolderTakesOnlyANameTheFileSystemCanHold) {
   FilesTab tab;
   tab.tapEdit();
-  tab.files->createDirButton()->tap();
+  EXPECT_TRUE(testsupport::tap(*tab.files->createDirButton()));
   const auto alert = tab.alert();
   ASSERT_TRUE(alert);
   EXPECT_EQ(alert->title(), "New Directory");
@@ -102,10 +102,13 @@ TEST(FilesEditingTest, NewFolderTakesOnlyANameTheFileSystemCanHold) {
     const char* typed;
     bool accepted;
   } cases[] = {{"", false}, {"a/b", false}, {"..", false}, {".", false}, {"Live 2017", true}};
+  auto& window = *alert->view()->window();
+  ASSERT_TRUE(field->isFirstResponder());
   for (const auto& row : cases) {
-    field->setText("");
-    field->insertText(row.typed);
-    if (*row.typed == '\0') field->deleteBackward();
+    // Everything typed before selected and deleted, then the name typed.
+    window.sendKey(platform::KeyPress{.text = "a", .control = true});
+    testsupport::press(window, platform::Key::Backspace);
+    testsupport::type(window, row.typed);
     EXPECT_EQ(testsupport::alertButtonTitles(*alert)[1], row.accepted ? "OK" : "OK (disabled)") << row.typed;
   }
 
@@ -121,8 +124,8 @@ TEST(FilesEditingTest, SwipedRowGoesAtOnceAndTheFooterCountsOneLess) {
   EXPECT_EQ(tab.footer().substr(0, 8), "3 Files,");
   platform::clearLoggedMessages();
 
-  ASSERT_TRUE(tab.table->swipeToDeleteRowAtIndexPath(tab.rowOf("b.txt")));
-  ASSERT_TRUE(tab.table->tapDeleteConfirmationButton());
+  tab.swipeRow("b.txt");
+  tab.tapDeleteButton("b.txt");
 
   EXPECT_FALSE(fs::exists(tab.pathOf("b.txt")));
   EXPECT_EQ(tab.rowTitles(), (Names{"a.txt", "c.txt"}));
@@ -150,10 +153,10 @@ TEST(FilesEditingTest, SwipeDeleteThatDoesNotMatchTheDiskReloadsTheTable) {
     tab.pullToRefresh();
     platform::clearLoggedMessages();
     const auto updates = tab.table->rowUpdates().size();
-    ASSERT_TRUE(tab.table->swipeToDeleteRowAtIndexPath(tab.rowOf("b.txt")));
+    tab.swipeRow("b.txt");
     row.meanwhile(tab);
 
-    ASSERT_TRUE(tab.table->tapDeleteConfirmationButton());
+    tab.tapDeleteButton("b.txt");
 
     EXPECT_EQ(tab.rowTitles(), row.rows);
     EXPECT_EQ(tab.files->dirContents().size(), row.rows.size());

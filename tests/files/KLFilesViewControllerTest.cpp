@@ -123,12 +123,7 @@ TEST(FilesTabTest, LongPressAndDetailButtonEachOpenTheDetailsOnce) {
   };
   platform::clearLoggedMessages();
 
-  const auto press = tab.cellOf("report.pdf")->touchAndHoldRecognizer();
-  ASSERT_TRUE(press);
-  press->touchesBegan();
-  platform::clock::advance(0.5);
-  testsupport::drainMainLoop();
-  press->touchesEnded();
+  ASSERT_TRUE(testsupport::longPress(*tab.cellOf("report.pdf"), [] { platform::clock::advance(0.5); }));
 
   ASSERT_TRUE(details());
   EXPECT_EQ(details()->filePath(), tab.pathOf("report.pdf"));
@@ -136,9 +131,9 @@ TEST(FilesTabTest, LongPressAndDetailButtonEachOpenTheDetailsOnce) {
   EXPECT_EQ(details()->navigationItem()->title(), "File Attributes");
   for (const auto& line : platform::loggedMessages()) EXPECT_FALSE(line.starts_with("refused to present")) << line;
 
-  details()->navigationItem()->leftBarButtonItem()->tap();
+  ASSERT_TRUE(testsupport::tap(*details()->navigationItem()->leftBarButtonItem()));
   ASSERT_EQ(details(), nullptr);
-  ASSERT_TRUE(tab.table->tapAccessoryButtonForRowAtIndexPath(tab.rowOf("report.pdf")));
+  ASSERT_TRUE(testsupport::tapRowAccessory(*tab.table, tab.rowOf("report.pdf")));
   ASSERT_TRUE(details());
 
   // A rename there makes the list read the folder again.
@@ -160,9 +155,9 @@ TEST(FilesTabTest, AppearingAttachesTheBannerAndKeepsTheHeaderScrolledAway) {
   tab.table->setTableHeaderView(platform::make<platform::View>(platform::Rect::make(0, 0, 375, 44)));
   tab.table->setContentOffset({0, -60});
   for (int round = 0; round < 3; ++round) {
-    tab.tabs->tapTabBarItemAtIndex(0);  // the Browser tab, which shows no banner
+    EXPECT_TRUE(testsupport::tapTab(*tab.tabs, 0));  // the Browser tab, which shows no banner
     EXPECT_FALSE(banner->isAutomaticallyRefreshingContents()) << "stopped as the Files tab went";
-    tab.tabs->tapTabBarItemAtIndex(filestest::filesTab);
+    EXPECT_TRUE(testsupport::tapTab(*tab.tabs, filestest::filesTab));
     EXPECT_EQ(tab.table->contentOffset().y, 44 - 60) << "round " << round << ": no more, no less";
   }
   EXPECT_TRUE(banner->isAutomaticallyRefreshingContents());
@@ -184,20 +179,22 @@ TEST(FilesTabTest, PickerStartedInASubfolderHandsBackTheFolderShown) {
   EXPECT_EQ(pickerBack(), "A");
   EXPECT_EQ(picker->directories(), (Names{downloads, downloads + "/A"}));
   EXPECT_EQ(picker->navigationItem()->rightBarButtonItem()->title(), "Select") << "no Edit item";
-  ASSERT_TRUE(picker->tableView()->tapRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(testsupport::tapRow(*picker->tableView(), {0, 0}));
   EXPECT_EQ(picker->navigationItem()->title(), "C");
-  picker->backButton()->tap();
-  picker->backButton()->tap();
+  EXPECT_TRUE(testsupport::tap(*picker->backButton()));
+  EXPECT_TRUE(testsupport::tap(*picker->backButton()));
   EXPECT_EQ(picker->navigationItem()->title(), "A");
   EXPECT_EQ(pickerBack(), "Files");
+  EXPECT_TRUE(testsupport::tap(*picker->backButton()));
+  EXPECT_EQ(picker->navigationItem()->title(), "Files");
+  EXPECT_EQ(pickerBack(), "(hidden)");
+  ASSERT_TRUE(testsupport::tapRow(*picker->tableView(), {0, 0}));
+  EXPECT_EQ(picker->navigationItem()->title(), "A");
 
-  picker->navigationItem()->rightBarButtonItem()->tap();
+  EXPECT_TRUE(testsupport::tap(*picker->navigationItem()->rightBarButtonItem()));
 
   EXPECT_EQ(chosen, Names{downloads + "/A"});
   EXPECT_EQ(tab.tabs->presentedViewController(), nullptr) << "dismissed";
-  picker->backButton()->tap();
-  EXPECT_EQ(picker->navigationItem()->title(), "Files");
-  EXPECT_EQ(pickerBack(), "(hidden)");
 }
 
 TEST(FilesTabTest, PickerWithoutSelectionBlockOnlyCloses) {
@@ -207,7 +204,7 @@ TEST(FilesTabTest, PickerWithoutSelectionBlockOnlyCloses) {
   EXPECT_EQ(picker->dirPath(), tab.downloads) << "a start outside the downloads folder is taken as it";
   EXPECT_EQ(picker->navigationItem()->title(), "Files");
 
-  picker->navigationItem()->rightBarButtonItem()->tap();
+  EXPECT_TRUE(testsupport::tap(*picker->navigationItem()->rightBarButtonItem()));
 
   EXPECT_EQ(tab.tabs->presentedViewController(), nullptr);
 }
@@ -248,7 +245,7 @@ TEST_P(FilesTabOnDevice, BannerRoomAndTheClipboardSheetFollowTheDevice) {
   EXPECT_EQ(KLHelper::sharedInstance().adView()->frame().height(), banner);
   tab.tapEdit();
   tab.tapRow("a.txt");
-  tab.files->clipboardButton()->tap();
+  EXPECT_TRUE(testsupport::tap(*tab.files->clipboardButton()));
 
   const auto sheet = tab.alert();
   ASSERT_TRUE(sheet);

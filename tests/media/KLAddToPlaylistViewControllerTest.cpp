@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files/KLFilesViewController.h"
 #include "platform/ui/Button.h"
 #include "tests/media/PlaylistsTab.h"
 
@@ -11,13 +12,17 @@ namespace {
 using testsupport::MediaFixture;
 using Paths = std::vector<std::string>;
 
+constexpr std::size_t filesTab = 2;
+
 class KLAddToPlaylistViewControllerTest : public PlaylistsTabTest {
  protected:
-  void choose(std::size_t row) const {
-    ASSERT_TRUE(adding->tableView()->tapRowAtIndexPath({0, row})) << row;
-  }
+  void choose(std::size_t row) const { ASSERT_TRUE(testsupport::tapRow(*adding->tableView(), {0, row})) << row; }
   void tapAddTrack() const {
-    adding->navigationItem()->rightBarButtonItem()->tap();
+    ASSERT_TRUE(testsupport::tap(*adding->navigationItem()->rightBarButtonItem()));
+    testsupport::drainMainLoop();
+  }
+  void tapCancel() const {
+    ASSERT_TRUE(testsupport::tap(*adding->navigationItem()->leftBarButtonItem()));
     testsupport::drainMainLoop();
   }
   [[nodiscard]] bool isShowing() const { return adding->presentingViewController() != nullptr; }
@@ -80,8 +85,7 @@ TEST_F(KLAddToPlaylistViewControllerTest, ReportsEachOutcomeAsTheTableSays) {
     }
     EXPECT_EQ(relativePathsIn(playlist), expected);
     if (row.message) answerAlert("Ok");
-    if (isShowing()) adding->navigationItem()->leftBarButtonItem()->tap();
-    testsupport::drainMainLoop();
+    if (isShowing()) tapCancel();
     ASSERT_FALSE(tabs->presentedViewController());
   }
 }
@@ -111,7 +115,7 @@ TEST_F(KLAddToPlaylistViewControllerTest, ANewPlaylistIsListedHereAndOnTheTabBut
   adding = presentAddToPlaylist(userFile(MediaFixture::ToneMP3, "a.mp3"));
   choose(0);
 
-  adding->createButton()->tap();
+  ASSERT_TRUE(testsupport::tap(*adding->createButton()));
   ASSERT_EQ(adding->createButton()->currentTitle(), "+ Create New Playlist");
   saveNewPlaylist("Made here");
 
@@ -135,8 +139,7 @@ TEST_F(KLAddToPlaylistViewControllerTest, AFileIsKnownByItsPathBelowTheDownloads
       EXPECT_EQ(path, inMusic);
       EXPECT_EQ(alertShown(), "Error!: This file already exists in this playlist [Ok]");
       answerAlert("Ok");
-      adding->navigationItem()->leftBarButtonItem()->tap();
-      testsupport::drainMainLoop();
+      tapCancel();
     }
   }
 
@@ -167,6 +170,29 @@ TEST_F(KLAddToPlaylistViewControllerTest, OneFileInTwoPlaylistsHasARecordInEach)
   EXPECT_EQ(one->status(), KLFile::statusPresent);
   EXPECT_EQ(one->audioArtist(), testsupport::fixtureArtist);
   EXPECT_EQ(store_->objects<KLFile>().size(), 2u);
+}
+
+TEST_F(KLAddToPlaylistViewControllerTest, OneFileSelectedInTheFilesTabIsAddedAsAGroup) {
+  const std::string song = userFile(MediaFixture::ToneMP3, "song.mp3");
+  storePlaylist("Mix", {trackRecord(song, false)});
+  ASSERT_TRUE(testsupport::tapTab(*tabs, filesTab));
+  const auto files = KLFilesViewController::sharedInstance();
+  ASSERT_TRUE(testsupport::drag(*files->tableView(), {0, 200})) << "pulled to list the new file";
+  ASSERT_TRUE(testsupport::tap(*files->navigationItem()->rightBarButtonItem()));
+  ASSERT_EQ(files->dirContents(), Paths{"song.mp3"});
+  ASSERT_TRUE(testsupport::tapRow(*files->tableView(), {0, 0}));
+  ASSERT_TRUE(testsupport::tap(*files->shareButton()));
+  answerAlert("Add to playlist");
+  const auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(tabs->presentedViewController());
+  ASSERT_TRUE(navigation);
+  adding = std::dynamic_pointer_cast<KLAddToPlaylistViewController>(navigation->topViewController());
+  ASSERT_TRUE(adding);
+
+  choose(0);
+  tapAddTrack();
+
+  EXPECT_FALSE(isShowing());
+  EXPECT_EQ(alertShown(), "Error!: Selected files already exist in playlist [Ok]");
 }
 
 }  // namespace

@@ -27,10 +27,9 @@ class KLAudioPlayerScreenTest : public PlaylistsTabTest {
   // Opens the playlist and taps the track at `row`; the player shows over the tabs.
   void playFromPlaylist(const std::vector<std::shared_ptr<KLFile>>& tracks, std::size_t row) {
     storePlaylist("Listening", tracks);
-    ASSERT_TRUE(table->tapRowAtIndexPath({0, screen->playlists().size() - 1}));
+    ASSERT_TRUE(testsupport::tapRow(*table, {0, screen->playlists().size() - 1}));
     const auto opened = std::dynamic_pointer_cast<KLPlaylistViewController>(screen->navigationController()->topViewController());
-    opened->tableView()->scrollToRowAtIndexPath({0, row}, false);
-    ASSERT_TRUE(opened->tableView()->tapRowAtIndexPath({0, row}));
+    ASSERT_TRUE(testsupport::tapRow(*opened->tableView(), {0, row}));
     testsupport::drainMainLoop();
     ASSERT_TRUE(player().isViewLoaded());
     notifications.clear();
@@ -83,7 +82,7 @@ TEST_F(KLAudioPlayerScreenTest, OpenedFromTheSecondOfThreeTracks) {
   EXPECT_EQ(player().navigationItem()->leftBarButtonItem()->systemItem(), platform::BarButtonSystemItem::Done);
   EXPECT_EQ(imageOf(player().toggleButton()), "player-playlist");
 
-  player().navigationItem()->leftBarButtonItem()->tap();
+  EXPECT_TRUE(testsupport::tap(*player().navigationItem()->leftBarButtonItem()));
   testsupport::drainMainLoop();
   EXPECT_FALSE(tabs->presentedViewController());
   EXPECT_TRUE(manager().isPlaying());
@@ -92,7 +91,10 @@ TEST_F(KLAudioPlayerScreenTest, OpenedFromTheSecondOfThreeTracks) {
 TEST_F(KLAudioPlayerScreenTest, LengthIsTheItemsOnceItHasPlayedAThirdOfASecond) {
   // The file is not there: its tags give no length, the engine is told 3 h 5 min 7 s.
   playFromPlaylist({storedTrack("short.mp3", 3), storedTrack("long.mp3", 11107)}, 0);
-  ASSERT_TRUE(player().songTableView()->tapRowAtIndexPath({0, 1}));
+  // The queue shown in place of the cover, its second track tapped, the cover shown again.
+  ASSERT_TRUE(testsupport::tap(*player().toggleButton()));
+  ASSERT_TRUE(testsupport::tapRow(*player().songTableView(), {0, 1}));
+  ASSERT_TRUE(testsupport::tap(*player().toggleButton()));
   testsupport::drainMainLoop();
   EXPECT_EQ(text(player().itemDuration()), "0:00");
   EXPECT_TRUE(player().itemDuration()->adjustsFontSizeToFitWidth());
@@ -125,7 +127,7 @@ TEST_F(KLAudioPlayerScreenTest, ScrubbingPausesAPlayingTrackSeeksWholeSecondsAnd
   slider->releaseThumb(platform::Slider::Release::Outside);
   EXPECT_TRUE(manager().isPlaying());
 
-  player().pauseButton()->tap();
+  EXPECT_TRUE(testsupport::tap(*player().pauseButton()));
   slider->touchDownOnThumb();
   slider->dragThumbToValue(10);
   slider->releaseThumb(platform::Slider::Release::Inside);
@@ -138,24 +140,24 @@ TEST_F(KLAudioPlayerScreenTest, ButtonsFollowThePlayerAndTheModes) {
   playFromPlaylist(threeTracks(), 2);
   EXPECT_EQ(buttons(), "previous pause next-");
 
-  player().pauseButton()->tap();
+  EXPECT_TRUE(testsupport::tap(*player().pauseButton()));
   EXPECT_EQ(buttons(), "previous play next-");
-  player().playButton()->tap();
+  EXPECT_TRUE(testsupport::tap(*player().playButton()));
   EXPECT_EQ(buttons(), "previous pause next-");
 
   for (const char* image : {"player-repeat-all", "player-repeat-one", "player-repeat-none"}) {
-    player().repeatButton()->tap();
+    EXPECT_TRUE(testsupport::tap(*player().repeatButton()));
     EXPECT_EQ(imageOf(player().repeatButton()), image);
     EXPECT_EQ(buttons(), std::string("previous pause next") + (image == std::string("player-repeat-none") ? "-" : ""));
   }
-  player().shuffleButton()->tap();
+  EXPECT_TRUE(testsupport::tap(*player().shuffleButton()));
   EXPECT_EQ(imageOf(player().shuffleButton()), "player-shuffle-on");
   EXPECT_EQ(buttons(), "previous pause next");
-  player().shuffleButton()->tap();
+  EXPECT_TRUE(testsupport::tap(*player().shuffleButton()));
   EXPECT_EQ(imageOf(player().shuffleButton()), "player-shuffle-off");
 
-  player().previousButton()->tap();
-  player().previousButton()->tap();
+  EXPECT_TRUE(testsupport::tap(*player().previousButton()));
+  EXPECT_TRUE(testsupport::tap(*player().previousButton()));
   EXPECT_EQ(player().selectedIndex(), 0u);
   EXPECT_EQ(buttons(), "previous- pause next");
 }
@@ -168,7 +170,7 @@ TEST_F(KLAudioPlayerScreenTest, TheQueueSideShowsTheCurrentRowAndPlaysATappedOne
   const auto& queue = player().songTableView();
   EXPECT_EQ(container->subviews().back(), player().artworkView());
 
-  player().toggleButton()->tap();
+  EXPECT_TRUE(testsupport::tap(*player().toggleButton()));
   EXPECT_TRUE(player().songTableShowing());
   EXPECT_EQ(container->layer()->animationForKey("flip")->subtype, platform::TransitionSubtype::FromRight);
   EXPECT_EQ(player().toggleButton()->imageForState(platform::ControlState::Normal), player().artworkView()->image());
@@ -180,18 +182,18 @@ TEST_F(KLAudioPlayerScreenTest, TheQueueSideShowsTheCurrentRowAndPlaysATappedOne
   EXPECT_EQ(std::dynamic_pointer_cast<KLAudioPlayerTableViewCell>(queue->cellForRowAtIndexPath({0, 15}))
                 ->indicator()->state(),
             NowPlayingIndicatorState::Playing);
-  player().pauseButton()->tap();
+  EXPECT_TRUE(testsupport::tap(*player().pauseButton()));
   EXPECT_EQ(std::dynamic_pointer_cast<KLAudioPlayerTableViewCell>(queue->cellForRowAtIndexPath({0, 15}))
                 ->indicator()->state(),
             NowPlayingIndicatorState::Paused);
   notifications.clear();
 
-  ASSERT_TRUE(queue->tapRowAtIndexPath(rows.front()));
+  ASSERT_TRUE(testsupport::tapRow(*queue, rows.front()));
   testsupport::drainMainLoop();
   EXPECT_EQ(player().selectedIndex(), rows.front().row);
   EXPECT_EQ(notifications, (std::vector<std::string>{"stop", "start"}));
 
-  player().toggleButton()->tap();
+  EXPECT_TRUE(testsupport::tap(*player().toggleButton()));
   EXPECT_FALSE(player().songTableShowing());
   EXPECT_EQ(container->layer()->animationForKey("flip")->subtype, platform::TransitionSubtype::FromLeft);
   EXPECT_EQ(imageOf(player().toggleButton()), "player-playlist");
@@ -204,11 +206,14 @@ TEST_F(KLAudioPlayerScreenTest, TheQueueScrollsOnlyToARowThatExists) {
   presentedNavigation(*tabs).dismissViewControllerAnimated(false);
   testsupport::drainMainLoop();
   // The playing track removed: the queue answers for it still, the playlist has two rows.
-  ASSERT_TRUE(opened->tableView()->swipeToDeleteRowAtIndexPath({0, 2}));
-  ASSERT_TRUE(opened->tableView()->tapDeleteConfirmationButton());
+  ASSERT_TRUE(testsupport::swipeRowLeft(*opened->tableView(), {0, 2}));
+  ASSERT_TRUE(testsupport::tapDeleteButton(*opened->tableView(), {0, 2}));
   testsupport::drainMainLoop();
 
-  player().toggleButton()->tap();
+  // Back to the list, to the player through its now-playing button, and its queue shown.
+  ASSERT_TRUE(testsupport::tap(*screen->navigationController()->navigationBar()->leftItemView()));
+  ASSERT_TRUE(testsupport::tap(*screen->navigationItem()->rightBarButtonItem()));
+  EXPECT_TRUE(testsupport::tap(*player().toggleButton()));
   EXPECT_TRUE(player().songTableShowing());
   EXPECT_TRUE(manager().isPlaying());
 }
@@ -226,7 +231,7 @@ TEST_F(KLAudioPlayerScreenTest, TheCoverIsShownAndPublishedAndAMissingOneKeepsTh
   EXPECT_EQ(info->at(platform::NowPlayingInfoCenter::mediaItemPropertyArtwork),
             *platform::NowPlayingInfoCenter::artworkWithImage(*player().artworkView()->image()));
 
-  player().nextButton()->tap();
+  EXPECT_TRUE(testsupport::tap(*player().nextButton()));
   testsupport::drainMainLoop();
   advance(0.5);
   EXPECT_EQ(player().artworkView()->image()->name(), "AudioPlayerNoArtwork");

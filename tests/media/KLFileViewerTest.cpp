@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -27,6 +28,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewTransition.h"
@@ -54,8 +57,18 @@ struct ViewerTab : FilesTab {
     const auto sheet = alert();
     if (!sheet) return {"(no sheet)"};
     auto titles = testsupport::alertButtonTitles(*sheet);
-    EXPECT_TRUE(testsupport::tapAlertButton(*sheet, "Cancel"));
+    EXPECT_TRUE(testsupport::tapAlertButtonTitled(*sheet, "Cancel"));
     return titles;
+  }
+
+  // Taps the Done of what is presented over the tab, and waits for it to go.
+  void tapDone(const platform::View& done) const {
+    ASSERT_TRUE(testsupport::tap(done));
+    ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return tabs->presentedViewController() == nullptr; }));
+  }
+  void tapDone(const platform::BarButtonItem& done) const {
+    ASSERT_TRUE(done.view()) << "Done shows in no bar";
+    tapDone(*done.view());
   }
 
   // Taps the file and chooses `entry` from its menu; what that presented over the tab.
@@ -120,7 +133,7 @@ TEST(KLFileViewerTest, TheGroupSheetOffersPlaylistsOnlyForAudioAndVideo) {
     const auto sheet = tab.alert();
     ASSERT_TRUE(sheet) << row.name;
     EXPECT_EQ(testsupport::alertButtonTitles(*sheet), row.entries) << row.name;
-    EXPECT_TRUE(testsupport::tapAlertButton(*sheet, "Cancel"));
+    EXPECT_TRUE(testsupport::tapAlertButtonTitled(*sheet, "Cancel"));
   }
 }
 
@@ -128,13 +141,13 @@ TEST(KLFileViewerTest, AddToPlaylistFromSearchResultsPresentsOverTheResults) {
   writeTextFile(KLHelper::downloadsDirectory() + "/song.mp3", "");
   ViewerTab tab;
   const auto& bar = tab.files->searchController()->searchBar();
-  ASSERT_TRUE(bar->searchField()->becomeFirstResponder());
-  bar->searchField()->insertText("song");
+  ASSERT_TRUE(testsupport::tap(*bar->searchField()));
+  testsupport::type(*bar->window(), "song");
   const auto results = tab.files->searchResultsTableViewController();
-  ASSERT_TRUE(results->tableView()->tapRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(testsupport::tapRow(*results->tableView(), {0, 0}));
   const auto sheet = std::dynamic_pointer_cast<platform::AlertController>(results->presentedViewController());
   ASSERT_TRUE(sheet);
-  ASSERT_TRUE(testsupport::tapAlertButton(*sheet, "Add to playlist"));
+  ASSERT_TRUE(testsupport::tapAlertButtonTitled(*sheet, "Add to playlist"));
 
   std::shared_ptr<platform::NavigationController> presented;
   ASSERT_TRUE(testsupport::runMainLoopUntil([&] {
@@ -145,32 +158,43 @@ TEST(KLFileViewerTest, AddToPlaylistFromSearchResultsPresentsOverTheResults) {
   ASSERT_TRUE(screen) << "the add-to-playlist screen, as the root of its own navigation";
 }
 
-TEST(KLFileViewerTest, PreviewTitlesOneFileByItsNameAndAGroupWithoutExtensions) {
+TEST(KLFileViewerTest, ThePreviewShowsItsTitleInItsOwnBarWithDoneAndAGroupItsPlaceInTheList) {
   writeTextFile(KLHelper::downloadsDirectory() + "/song.mp3", "");
   writeTextFile(KLHelper::downloadsDirectory() + "/notes.txt", "Some notes.");
   ViewerTab tab;
   const auto single = std::dynamic_pointer_cast<KLPreviewController>(tab.open("song.mp3", "Preview"));
   ASSERT_TRUE(single);
   ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return single->currentPreviewItem() != nullptr; }));
-  EXPECT_EQ(single->title(), "song.mp3");
-  EXPECT_EQ(single->currentPage()->kind, PreviewPage::Kind::Media);
-  single->doneButton()->tap();
-  ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return tab.tabs->presentedViewController() == nullptr; }));
+  EXPECT_EQ(single->navigationBar()->contentDescription(), "song.mp3");
+  EXPECT_TRUE(single->toolbar()->isHidden()) << "one file has no place in a list";
+  EXPECT_TRUE(testsupport::runMainLoopUntil([&] { return single->currentPage()->kind == PreviewPage::Kind::File; }))
+      << "an empty song that does not play gets the file's page";
+  tab.tapDone(*single->doneButton());
 
-  KLFileViewer::sharedInstance().showAvailableViewersForGroupOfFiles({tab.pathOf("song.mp3"), tab.pathOf("notes.txt")},
-                                                                     *tab.files);
+  // Both files chosen in editing and shared: each titled without its extension.
+  tab.tapEdit();
+  tab.tapRow("song.mp3");
+  tab.tapRow("notes.txt");
+  ASSERT_TRUE(testsupport::tap(*tab.files->shareButton()));
   tab.answerAlert("Preview");
   ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return tab.tabs->presentedViewController() != nullptr; }));
   const auto group = std::dynamic_pointer_cast<KLPreviewController>(tab.tabs->presentedViewController());
   ASSERT_TRUE(group);
   ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return group->numberOfItems() == 2; }));
-  EXPECT_EQ(group->title(), "song");
-  group->showNextItem();
-  EXPECT_EQ(group->title(), "notes");
-  EXPECT_EQ(group->currentPage()->kind, PreviewPage::Kind::Text);
-  EXPECT_EQ(group->currentPage()->text, "Some notes.");
-  group->showNextItem();
-  EXPECT_EQ(group->currentPreviewItemIndex(), 1u) << "no item past the last";
+  // In the order of the rows, which is the file system's.
+  const bool songFirst = tab.files->dirContents().front() == "song.mp3";
+  // "title | place, < and > where they step | the page's text".
+  const auto shows = [&] {
+    return group->navigationBar()->contentDescription() + " | " + group->placeLabel()->text() +
+           (group->previousButton()->isEnabled() ? " <" : "") + (group->nextButton()->isEnabled() ? " >" : "") +
+           " | " + group->currentPage()->text;
+  };
+  EXPECT_EQ(shows(), songFirst ? "song | 1 of 2 > | " : "notes | 1 of 2 > | Some notes.");
+  ASSERT_TRUE(testsupport::tap(*group->nextButton()));
+  EXPECT_EQ(shows(), songFirst ? "notes | 2 of 2 < | Some notes." : "song | 2 of 2 < | ");
+  ASSERT_TRUE(testsupport::tap(*group->previousButton()));
+  EXPECT_EQ(group->currentPreviewItemIndex(), 0u);
+  tab.tapDone(*group->doneButton());
 }
 
 TEST(KLFileViewerTest, PreviewShowsWhatItCanAndAFilePageForTheRest) {
@@ -229,10 +253,7 @@ TEST(KLFileViewerTest, ThePreviewDrawsDocumentPagesTextAndPictures) {
     EXPECT_TRUE(opened && testsupport::runMainLoopUntil([&] { return opened->pageView() != nullptr; })) << name;
     return opened;
   };
-  const auto close = [&](const std::shared_ptr<KLPreviewController>& opened) {
-    opened->doneButton()->tap();
-    ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return tab.tabs->presentedViewController() == nullptr; }));
-  };
+  const auto close = [&](const std::shared_ptr<KLPreviewController>& opened) { tab.tapDone(*opened->doneButton()); };
 
   // The document's pages, one below the other across the screen, each in its own colour.
   auto opened = preview("pages.pdf");
@@ -257,18 +278,31 @@ TEST(KLFileViewerTest, ThePreviewDrawsDocumentPagesTextAndPictures) {
   ASSERT_TRUE(pages[0]->image());
   EXPECT_NEAR(pages[0]->image()->size().width, pages[0]->frame().width(), 1) << "drawn at its new size";
   picture = platform::renderView(*opened->view());
-  EXPECT_TRUE(shows(pixelAt(picture, middleInScreen(*pages[0], *opened->view())), platform::Color{1, 0, 0, 1}));
+  const platform::Rect firstPage = pages[0]->convertRectToView(pages[0]->bounds(), opened->view().get());
+  EXPECT_TRUE(shows(pixelAt(picture, {firstPage.origin.x + 100, firstPage.origin.y + 100}), platform::Color{1, 0, 0, 1}));
   device.rotateToOrientation(platform::DeviceOrientation::Portrait);
   close(opened);
 
-  // Text, in lines across the screen.
+  // Text, in lines across the screen within the page's margins, below the bar.
   opened = preview("notes.txt");
   ASSERT_TRUE(opened);
   ASSERT_EQ(opened->pageView()->textLabels().size(), 1u);
   const auto& label = opened->pageView()->textLabels()[0];
   EXPECT_EQ(label->text(), "Some notes.\nA second line.");
   picture = renderPresented(*opened);
-  EXPECT_GT(testsupport::inkPixelsIn(picture, label->convertRectToView(label->bounds(), opened->view().get())), 20);
+  const platform::Rect text = label->convertRectToView(label->bounds(), opened->view().get());
+  const platform::Rect bar = opened->navigationBar()->frame();
+  constexpr double margin = platform::kits::PreviewPageView::textMargin;
+  EXPECT_EQ(text.origin.x, margin);
+  EXPECT_EQ(text.origin.y, bar.origin.y + bar.height() + margin);
+  EXPECT_GT(testsupport::inkPixelsIn(picture, text), 20);
+  const double width = opened->view()->bounds().width();
+  EXPECT_EQ(testsupport::inkPixelsIn(picture, platform::Rect::make(0, text.origin.y, margin - 2, text.height())), 0)
+      << "nothing in the left margin";
+  EXPECT_EQ(testsupport::inkPixelsIn(picture, platform::Rect::make(0, bar.origin.y + bar.height() + 1, width,
+                                                                   margin - 2)),
+            0)
+      << "nothing in the top margin";
   close(opened);
 
   // A picture, fitted to the screen.
@@ -316,10 +350,40 @@ TEST(KLFileViewerTest, TheImageViewerShowsWhatDecodesAndAnEmptyPageForTheRest) {
     // The menu answers none of the viewer's questions: the defaults hold.
     EXPECT_EQ(viewer->maximumZoomScale(), PhotosViewController::defaultMaximumZoomScale);
     EXPECT_EQ(viewer->caption(), std::nullopt);
-    viewer->doubleTap();
+    ASSERT_TRUE(testsupport::doubleTap(*viewer->view()));
     EXPECT_EQ(viewer->zoomScale(), row.shows ? 2 : 1) << row.name << ": an empty page does not zoom";
-    viewer->doneButton()->tap();
-    ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return tab.tabs->presentedViewController() == nullptr; }));
+    ASSERT_TRUE(testsupport::doubleTap(*viewer->view()));
+    EXPECT_EQ(viewer->zoomScale(), 1) << row.name << ": back to fit";
+    tab.tapDone(*viewer->doneButton());
+  }
+}
+
+TEST(KLFileViewerTest, TheImageViewerIsOfferedForEveryKindOfPictureThatDecodes) {
+  platform::clock::useVirtualTime(platform::Date(0));
+  const std::string downloads = KLHelper::downloadsDirectory();
+  for (const char* name : {"photo.gif", "photo.bmp", "photo.tiff", "photo.webp", "photo.jpg"}) {
+    viewertest::makePicture(downloads + "/" + name, "red", 8, 4);
+  }
+  writeTextFile(downloads + "/photo.svg",
+                "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='4'><rect width='8' height='4' fill='red'/></svg>");
+  ViewerTab tab;
+
+  // These decode wherever the app runs; WebP where the system has a loader for it.
+  for (const char* name : {"photo.gif", "photo.bmp", "photo.tiff", "photo.svg", "photo.jpg", "photo.webp"}) {
+    const auto entries = tab.menuFor(name);
+    const bool offered = std::find(entries.begin(), entries.end(), "Image Viewer") != entries.end();
+    EXPECT_TRUE(offered || std::string(name) == "photo.webp") << name;
+    if (!offered) continue;
+    const auto viewer = std::dynamic_pointer_cast<PhotosViewController>(tab.open(name, "Image Viewer"));
+    ASSERT_TRUE(viewer) << name;
+    const auto image = viewer->displayedImage();
+    ASSERT_TRUE(image) << name << ": offered, so it shows";
+    EXPECT_EQ(image->width, 8u) << name;
+    const auto picture = renderPresented(*viewer);
+    EXPECT_TRUE(shows(pixelAt(picture, middleInScreen(*viewer->imageView(), *viewer->view())),
+                      platform::Color{1, 0, 0, 1}, 40))
+        << name;
+    tab.tapDone(*viewer->doneButton());
   }
 }
 
@@ -336,23 +400,24 @@ TEST(KLFileViewerTest, ZoomingAndPanningStayWithinThePicture) {
       << "fitted across the screen";
   const auto picture = renderPresented(*viewer);
   EXPECT_TRUE(shows(pixelAt(picture, {screen.width() / 2, screen.height() / 2}), platform::Color{1, 0, 0, 1}, 12));
-  viewer->pan(50, 50);
+  const auto& page = *viewer->view();
+  ASSERT_TRUE(testsupport::drag(page, {50, 50}));
   EXPECT_EQ(viewer->panOffset(), (platform::Point{0, 0})) << "a fitted picture does not move";
-  viewer->pinch(10);
+  ASSERT_TRUE(testsupport::pinch(page, 10));
   EXPECT_EQ(viewer->zoomScale(), PhotosViewController::defaultMaximumZoomScale);
-  viewer->pan(-1e6, 0);
+  ASSERT_TRUE(testsupport::drag(page, {-1e6, 0}));
   EXPECT_LT(viewer->panOffset().x, 0);
   EXPECT_GT(viewer->panOffset().x, -1e6) << "stops at the picture's edge";
   EXPECT_EQ(viewer->imageView()->frame().origin.x + viewer->imageView()->frame().width(), screen.width())
       << "its right edge at the screen's";
-  viewer->pinch(0.01);
+  ASSERT_TRUE(testsupport::pinch(page, 0.01));
   EXPECT_EQ(viewer->zoomScale(), 1);
   EXPECT_EQ(viewer->panOffset(), (platform::Point{0, 0}));
 
   // Turned sideways while zoomed and panned to the right edge: fitted to the new height, the
   // pan cut back so that the right edge stays at the screen's, and Done at the new top right.
-  viewer->pinch(2);
-  viewer->pan(-1e6, 0);
+  ASSERT_TRUE(testsupport::pinch(page, 2));
+  ASSERT_TRUE(testsupport::drag(page, {-1e6, 0}));
   auto& device = platform::Device::currentDevice();
   device.rotateToOrientation(platform::DeviceOrientation::LandscapeLeft);
   viewer->view()->window()->layoutIfNeeded();
@@ -363,7 +428,7 @@ TEST(KLFileViewerTest, ZoomingAndPanningStayWithinThePicture) {
   EXPECT_EQ(zoomed.origin.y, (turned.height() - zoomed.height()) / 2);
   EXPECT_EQ(zoomed.origin.x + zoomed.width(), turned.width());
   EXPECT_EQ(viewer->doneButton()->frame().origin.x + viewer->doneButton()->frame().width(), turned.width() - 10);
-  viewer->pinch(0.5);
+  ASSERT_TRUE(testsupport::pinch(page, 0.5));
   EXPECT_EQ(viewer->imageView()->frame(),
             platform::Rect::make((turned.width() - turned.height()) / 2, 0, turned.height(), turned.height()));
   device.rotateToOrientation(platform::DeviceOrientation::Portrait);
@@ -406,7 +471,7 @@ TEST(KLFileViewerTest, ThePreviewsActionButtonOffersTheApplicationsForTheFile) {
   const auto preview = std::dynamic_pointer_cast<KLPreviewController>(tab.open("notes.txt", "Preview"));
   ASSERT_TRUE(preview);
   ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return preview->currentPreviewItem() != nullptr; }));
-  preview->actionButton()->tap();
+  ASSERT_TRUE(testsupport::tap(*preview->actionButton()));
   const auto menu = std::dynamic_pointer_cast<platform::AlertController>(preview->presentedViewController());
   ASSERT_TRUE(menu);
   EXPECT_EQ(testsupport::alertButtonTitles(*menu), (Names{"Cancel", "Test Reader"}));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -79,8 +80,21 @@ struct FullScreenTab : FilesTab {
     return labels.size() == 1 ? labels.front()->text() : std::to_string(labels.size()) + " labels";
   }
 
-  static void tapSpeedButton(const FullScreenViewController& fullScreen, const char* selector) {
-    platform::ClassRegistry::shared().send<void()>(*fullScreen.controls(), selector);
+  enum class Speed { Down, Up };
+
+  // Taps the speed box's minus (Down) or plus (Up) button where the controls show it.
+  static void tapSpeedButton(const FullScreenViewController& fullScreen, Speed step) {
+    const auto labels = speedLabels(fullScreen.controls()->view());
+    ASSERT_EQ(labels.size(), 1u);
+    std::vector<std::shared_ptr<platform::Button>> buttons;
+    for (const auto& view : labels.front()->superview()->subviews()) {
+      if (auto button = std::dynamic_pointer_cast<platform::Button>(view)) buttons.push_back(std::move(button));
+    }
+    ASSERT_EQ(buttons.size(), 2u);
+    // Minus at the box's left, plus at its right.
+    std::sort(buttons.begin(), buttons.end(),
+              [](const auto& one, const auto& other) { return one->frame().origin.x < other->frame().origin.x; });
+    EXPECT_TRUE(testsupport::tap(*buttons[step == Speed::Up ? 1 : 0]));
   }
 };
 
@@ -104,7 +118,7 @@ TEST(KLFullScreenSpeedControlTest, IsAttachedBeforeMainWithoutHidingTheControlsO
   auto preview = platform::make<KLPreviewController>(KLHelper::downloadsDirectory() + "/clip.mp4", "clip.mp4");
   tab.present(preview);
   ASSERT_TRUE(preview->playerViewController());
-  preview->playerViewController()->fullScreenButton()->tap();
+  ASSERT_TRUE(testsupport::tap(*preview->playerViewController()->fullScreenButton()));
   std::shared_ptr<FullScreenViewController> fullScreen;
   ASSERT_TRUE(testsupport::runMainLoopUntil([&] {
     fullScreen = std::dynamic_pointer_cast<FullScreenViewController>(preview->presentedViewController());
@@ -126,28 +140,28 @@ TEST(KLFullScreenSpeedControlTest, PlusAndMinusStepFromThePlayersRate) {
   ASSERT_EQ(tab.label(*fullScreen), "1.00x");
   ASSERT_FLOAT_EQ(player->rate(), 1.0f) << "appearing plays a paused video at the default speed";
 
-  fullScreen->controls()->playPauseButton()->tap();
+  ASSERT_TRUE(testsupport::tap(*fullScreen->controls()->playPauseButton()));
   ASSERT_EQ(player->rate(), 0);
   EXPECT_EQ(tab.label(*fullScreen), "1.00x") << "a pause leaves the label";
-  FullScreenTab::tapSpeedButton(*fullScreen, "didTapPlus:");
+  FullScreenTab::tapSpeedButton(*fullScreen, FullScreenTab::Speed::Up);
   EXPECT_EQ(player->rate(), 0) << "nothing while paused";
   EXPECT_EQ(tab.label(*fullScreen), "1.00x");
 
+  using enum FullScreenTab::Speed;
   const struct {
     float rate;
-    const char* selector;
+    FullScreenTab::Speed step;
     float expected;
   } rows[] = {
-      {1.0f, "didTapPlus:", 1.1f},  {1.95f, "didTapPlus:", 2.05f}, {2.0f, "didTapPlus:", 2.0f},
-      {0.6f, "didTapMinus:", 0.5f}, {0.51f, "didTapMinus:", 0.51f},
+      {1.0f, Up, 1.1f}, {1.95f, Up, 2.05f}, {2.0f, Up, 2.0f}, {0.6f, Down, 0.5f}, {0.51f, Down, 0.51f},
   };
   // Any other rate above 0.5 is turned into the chosen speed at once, so the rows choose it.
   for (const auto& row : rows) {
     platform::ClassRegistry::shared().send<void(double)>(*fullScreen->controls(), "setPlaybackSpeed:",
                                                          static_cast<double>(row.rate));
     ASSERT_FLOAT_EQ(player->rate(), row.rate);
-    FullScreenTab::tapSpeedButton(*fullScreen, row.selector);
-    EXPECT_NEAR(player->rate(), row.expected, 1e-5) << row.rate << " " << row.selector;
+    FullScreenTab::tapSpeedButton(*fullScreen, row.step);
+    EXPECT_NEAR(player->rate(), row.expected, 1e-5) << row.rate << (row.step == Up ? " up" : " down");
   }
 }
 
@@ -156,13 +170,13 @@ TEST(KLFullScreenSpeedControlTest, PlayingAgainGoesBackToTheChosenSpeed) {
   const auto player = pausedPlayerOf(makeClip());
   auto fullScreen = platform::make<FullScreenViewController>(player);
   tab.present(fullScreen);
-  for (int tap = 0; tap < 5; ++tap) FullScreenTab::tapSpeedButton(*fullScreen, "didTapPlus:");
+  for (int tap = 0; tap < 5; ++tap) FullScreenTab::tapSpeedButton(*fullScreen, FullScreenTab::Speed::Up);
   ASSERT_EQ(tab.label(*fullScreen), "1.50x");
 
-  fullScreen->controls()->playPauseButton()->tap();
+  ASSERT_TRUE(testsupport::tap(*fullScreen->controls()->playPauseButton()));
   EXPECT_EQ(player->rate(), 0);
   EXPECT_EQ(tab.label(*fullScreen), "1.50x");
-  fullScreen->controls()->playPauseButton()->tap();
+  ASSERT_TRUE(testsupport::tap(*fullScreen->controls()->playPauseButton()));
   EXPECT_FLOAT_EQ(player->rate(), 1.5f) << "the platform's play at 1.0 turned into the chosen speed";
 }
 
@@ -174,7 +188,7 @@ TEST(KLFullScreenSpeedControlTest, ASecondAppearanceKeepsOneBoxAndEndsTheFirstPl
   tab.dismiss();
   tab.present(fullScreen);
   EXPECT_EQ(FullScreenTab::speedLabels(fullScreen->controls()->view()).size(), 1u);
-  for (int tap = 0; tap < 3; ++tap) FullScreenTab::tapSpeedButton(*fullScreen, "didTapPlus:");
+  for (int tap = 0; tap < 3; ++tap) FullScreenTab::tapSpeedButton(*fullScreen, FullScreenTab::Speed::Up);
   EXPECT_EQ(tab.label(*fullScreen), "1.30x") << "the label shown is the one updated";
 
   // The video shown changes under the controls; going away ends the observation of the
@@ -214,7 +228,7 @@ TEST(KLFullScreenSpeedControlTest, TheBoxIsLeftOutWhereThePlatformDiffers) {
   EXPECT_EQ(tab.label(*deep), "1.00x");
   EXPECT_EQ(player->rate(), 0);
   player->setRate(1);
-  FullScreenTab::tapSpeedButton(*deep, "didTapPlus:");
+  FullScreenTab::tapSpeedButton(*deep, FullScreenTab::Speed::Up);
   EXPECT_EQ(player->rate(), 1);
   EXPECT_EQ(tab.label(*deep), "1.00x");
   tab.dismiss();

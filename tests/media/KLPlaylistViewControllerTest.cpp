@@ -17,7 +17,7 @@ class KLPlaylistViewControllerTest : public PlaylistsTabTest {
     const auto& shown = screen->playlists();
     for (std::size_t row = 0; row < shown.size(); ++row) {
       if (shown[row]->uniqueKey() != playlist->uniqueKey()) continue;
-      EXPECT_TRUE(table->tapRowAtIndexPath({0, row}));
+      EXPECT_TRUE(testsupport::tapRow(*table, {0, row}));
       opened = std::dynamic_pointer_cast<KLPlaylistViewController>(screen->navigationController()->topViewController());
       return opened;
     }
@@ -30,10 +30,10 @@ class KLPlaylistViewControllerTest : public PlaylistsTabTest {
     return shown;
   }
   void removeRow(std::size_t row) const {
-    ASSERT_TRUE(opened->tableView()->swipeToDeleteRowAtIndexPath({0, row}));
-    ASSERT_TRUE(opened->tableView()->tapDeleteConfirmationButton());
+    ASSERT_TRUE(testsupport::swipeRowLeft(*opened->tableView(), {0, row}));
+    ASSERT_TRUE(testsupport::tapDeleteButton(*opened->tableView(), {0, row}));
   }
-  void tapEdit() const { opened->navigationItem()->rightBarButtonItem()->tap(); }
+  void tapEdit() const { EXPECT_TRUE(testsupport::tap(*opened->navigationItem()->rightBarButtonItem())); }
 
   std::shared_ptr<KLPlaylistViewController> opened;
 };
@@ -77,7 +77,7 @@ TEST_F(KLPlaylistViewControllerTest, AMovedTrackPlaysInItsNewPlace) {
   testsupport::drainMainLoop();
   EXPECT_EQ(titles(), (Rows{"two", "three", "one"}));
 
-  ASSERT_TRUE(opened->tableView()->tapRowAtIndexPath({0, 2}));
+  ASSERT_TRUE(testsupport::tapRow(*opened->tableView(), {0, 2}));
   testsupport::drainMainLoop();
 
   const auto queue = manager().files();
@@ -132,7 +132,7 @@ TEST_F(KLPlaylistViewControllerTest, RemovingThePlayingTrackLetsItPlayOn) {
   const std::string removedPath = tracks[1]->localPath();
   const auto playlist = storePlaylist("Playing", tracks);
   open(playlist);
-  ASSERT_TRUE(opened->tableView()->tapRowAtIndexPath({0, 1}));
+  ASSERT_TRUE(testsupport::tapRow(*opened->tableView(), {0, 1}));
   tabs->presentedViewController()->dismissViewControllerAnimated(false);
   testsupport::drainMainLoop();
   notifications.clear();

@@ -31,7 +31,8 @@ TEST_F(KLPlaylistsViewControllerTest, NewPlaylistIsStoredAsTypedEmptyAndRepeated
     saveNewPlaylist(name);
   }
   tapAdd();
-  alert()->textFields().front()->insertText("Not this");
+  ASSERT_TRUE(alert()->textFields().front()->isFirstResponder());
+  testsupport::type(*alert()->view()->window(), "Not this");
   answerAlert("Cancel");
 
   EXPECT_EQ(rowsOf(*table), (Rows{" | No Tracks | PlaylistIcon", "Road  | No Tracks | PlaylistIcon",
@@ -62,14 +63,14 @@ TEST_F(KLPlaylistsViewControllerTest, DeletingAsksFirstAndLeavesTheTracksAndThei
   storePlaylist("Keep");
   storePlaylist("Gone", {track});
 
-  ASSERT_TRUE(table->swipeToDeleteRowAtIndexPath({0, 1}));
-  ASSERT_TRUE(table->tapDeleteConfirmationButton());
+  ASSERT_TRUE(testsupport::swipeRowLeft(*table, {0, 1}));
+  ASSERT_TRUE(testsupport::tapDeleteButton(*table, {0, 1}));
   EXPECT_EQ(alertShown(), "Gone: Delete playlist? [Cancel, Delete]");
   answerAlert("Cancel");
   EXPECT_EQ(storedPlaylists().size(), 2u);
 
-  ASSERT_TRUE(table->swipeToDeleteRowAtIndexPath({0, 1}));
-  ASSERT_TRUE(table->tapDeleteConfirmationButton());
+  ASSERT_TRUE(testsupport::swipeRowLeft(*table, {0, 1}));
+  ASSERT_TRUE(testsupport::tapDeleteButton(*table, {0, 1}));
   answerAlert("Delete");
 
   EXPECT_EQ(rowsOf(*table), Rows{"Keep | No Tracks | PlaylistIcon"});
@@ -82,8 +83,8 @@ TEST_F(KLPlaylistsViewControllerTest, DeletingAQueuedPlaylistLeavesThePlaybackAl
   storePlaylist("Queued", tracks);
   startPlaying(tracks, 1);
 
-  ASSERT_TRUE(table->swipeToDeleteRowAtIndexPath({0, 0}));
-  ASSERT_TRUE(table->tapDeleteConfirmationButton());
+  ASSERT_TRUE(testsupport::swipeRowLeft(*table, {0, 0}));
+  ASSERT_TRUE(testsupport::tapDeleteButton(*table, {0, 0}));
   answerAlert("Delete");
 
   EXPECT_TRUE(storedPlaylists().empty());
@@ -96,7 +97,7 @@ TEST_F(KLPlaylistsViewControllerTest, DeletingAQueuedPlaylistLeavesThePlaybackAl
 TEST_F(KLPlaylistsViewControllerTest, TappingAPlaylistOpensIt) {
   storePlaylist("Road", threeTracks());
 
-  ASSERT_TRUE(table->tapRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(testsupport::tapRow(*table, {0, 0}));
 
   const auto opened = std::dynamic_pointer_cast<KLPlaylistViewController>(
       screen->navigationController()->topViewController());

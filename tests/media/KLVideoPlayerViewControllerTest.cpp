@@ -51,16 +51,28 @@ struct VideoTab : FilesTab {
     }));
   }
 
-  static void makeClip() {
+  static void makeClip(double seconds = clipSeconds) {
     platform::clock::useVirtualTime(platform::Date{1'000'000});
     const std::string clip = KLHelper::downloadsDirectory() + "/clip.mp4";
     testsupport::writeTextFile(clip, "");
-    platform::playback::declareSimulatedDuration(clip, clipSeconds);
+    platform::playback::declareSimulatedDuration(clip, seconds);
   }
 
   [[nodiscard]] std::string label() const { return screen->speedLabel()->text(); }
   [[nodiscard]] float rate() const { return screen->player()->avPlayer()->rate(); }
   [[nodiscard]] bool playing() const { return screen->player()->state() == VideoPlayerState::Playing; }
+
+  void tapPlus() const { EXPECT_TRUE(testsupport::tap(*screen->plusButton())); }
+  void tapMinus() const { EXPECT_TRUE(testsupport::tap(*screen->minusButton())); }
+  // Taps Done and waits for the screen to go; a person who finds the controls hidden taps
+  // the video first.
+  void tapDone() const {
+    if (!screen->player()->areControlsVisible()) {
+      ASSERT_TRUE(testsupport::tap(*screen->player()->view()));
+    }
+    ASSERT_TRUE(testsupport::tap(*screen->player()->view()->doneButton()));
+    ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return tabs->presentedViewController() == nullptr; }));
+  }
 
   std::shared_ptr<KLVideoPlayerViewController> screen;
 };
@@ -73,16 +85,16 @@ TEST(KLVideoPlayerTest, PlusAndMinusStepTheSpeedWithinTheirLimits) {
   EXPECT_EQ(tab.screen->speedLabel()->tag(), KLVideoPlayerViewController::speedLabelTag);
   ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return tab.playing(); }));
 
-  for (int tap = 0; tap < 10; ++tap) tab.screen->plusButton()->tap();
+  for (int tap = 0; tap < 10; ++tap) tab.tapPlus();
   EXPECT_EQ(tab.label(), "2.00x");
   EXPECT_FLOAT_EQ(tab.rate(), 2.0f);
-  tab.screen->plusButton()->tap();
+  tab.tapPlus();
   EXPECT_EQ(tab.label(), "2.00x") << "an eleventh plus does nothing";
 
-  for (int tap = 0; tap < 15; ++tap) tab.screen->minusButton()->tap();
+  for (int tap = 0; tap < 15; ++tap) tab.tapMinus();
   EXPECT_EQ(tab.label(), "0.50x");
   EXPECT_NEAR(tab.rate(), 0.5f, 1e-6);
-  tab.screen->minusButton()->tap();
+  tab.tapMinus();
   EXPECT_EQ(tab.label(), "0.50x") << "a sixth minus from 1.0 does nothing";
   EXPECT_EQ(KLSettings::sharedInstance().defaultPlaybackSpeed(), 1.0) << "the setting stays";
 }
@@ -136,26 +148,24 @@ TEST(KLVideoPlayerTest, TheDefaultSpeedStartsPlaybackAndNonsenseStartsAtOne) {
     EXPECT_EQ(tab.label(), row.label) << row.setting;
     ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return tab.playing(); })) << row.setting;
     EXPECT_FLOAT_EQ(tab.rate(), static_cast<float>(std::stod(tab.label()))) << row.setting;
-    tab.screen->player()->view()->doneButton()->tap();
-    ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return tab.tabs->presentedViewController() == nullptr; }));
+    tab.tapDone();
   }
 }
 
-TEST(KLVideoPlayerTest, ASpeedChosenBeforePlaybackHoldsOnceItPlays) {
+TEST(KLVideoPlayerTest, TheChosenSpeedHoldsWheneverPlaybackStartsAgain) {
   VideoTab::makeClip();
   VideoTab tab;
   ASSERT_TRUE(tab.screen);
-  ASSERT_FALSE(tab.playing()) << "still loading";
-  tab.screen->plusButton()->tap();
-  tab.screen->plusButton()->tap();
   ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return tab.playing(); }));
+  tab.tapPlus();
+  tab.tapPlus();
   EXPECT_EQ(tab.label(), "1.20x");
   EXPECT_FLOAT_EQ(tab.rate(), 1.2f);
 
   // A pause and a new start at the normal rate come back to the chosen speed.
-  tab.screen->player()->view()->playPauseButton()->tap();
+  EXPECT_TRUE(testsupport::tap(*tab.screen->player()->view()->playPauseButton()));
   EXPECT_EQ(tab.rate(), 0);
-  tab.screen->player()->view()->playPauseButton()->tap();
+  EXPECT_TRUE(testsupport::tap(*tab.screen->player()->view()->playPauseButton()));
   EXPECT_FLOAT_EQ(tab.rate(), 1.2f);
 }
 
@@ -167,7 +177,7 @@ TEST(KLVideoPlayerTest, ATouchOnTheSpeedBoxKeepsTheControlsUpTenSecondsMore) {
   platform::clock::advance(8);
   testsupport::drainMainLoop();
   ASSERT_TRUE(player->areControlsVisible());
-  tab.screen->plusButton()->tap();
+  tab.tapPlus();
   platform::clock::advance(8);
   testsupport::drainMainLoop();
   EXPECT_TRUE(player->areControlsVisible()) << "16 s after opening, 8 s after the touch";
@@ -175,6 +185,30 @@ TEST(KLVideoPlayerTest, ATouchOnTheSpeedBoxKeepsTheControlsUpTenSecondsMore) {
   testsupport::drainMainLoop();
   EXPECT_FALSE(player->areControlsVisible());
   EXPECT_TRUE(player->view()->bottomControlsView()->isHidden());
+}
+
+TEST(KLVideoPlayerTest, ATapOnTheVideoShowsTheHiddenControlsAndAnotherHidesThem) {
+  VideoTab::makeClip(60);
+  VideoTab tab;
+  ASSERT_TRUE(tab.screen);
+  const auto& player = tab.screen->player();
+  const auto& video = *player->view();
+  ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return tab.playing(); }));
+  platform::clock::advance(KLVideoPlayerViewController::controlsVisibleInterval + 0.5);
+  testsupport::drainMainLoop();
+  ASSERT_FALSE(player->areControlsVisible());
+  EXPECT_FALSE(testsupport::tap(*player->view()->doneButton())) << "Done went with the controls";
+
+  ASSERT_TRUE(testsupport::tap(video));
+  EXPECT_TRUE(player->areControlsVisible());
+  ASSERT_TRUE(testsupport::tap(video));
+  EXPECT_FALSE(player->areControlsVisible()) << "a tap on shown controls' video hides them";
+  ASSERT_TRUE(testsupport::tap(video));
+  platform::clock::advance(KLVideoPlayerViewController::controlsVisibleInterval - 1);
+  testsupport::drainMainLoop();
+  EXPECT_TRUE(player->areControlsVisible()) << "counting down again from the tap";
+  EXPECT_TRUE(tab.playing()) << "a tap on the video neither pauses nor plays";
+  tab.tapDone();
 }
 
 TEST(KLVideoPlayerTest, TheEndLeavesTheScreenOpenAndDoneLetsThePlayerGo) {
@@ -191,12 +225,11 @@ TEST(KLVideoPlayerTest, TheEndLeavesTheScreenOpenAndDoneLetsThePlayerGo) {
     ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return !tab.playing(); }));
     EXPECT_EQ(tab.tabs->presentedViewController(), tab.screen) << "still open at the end";
 
-    tab.screen->previousButton()->tap();
-    tab.screen->player()->view()->nextButton()->tap();
+    EXPECT_TRUE(testsupport::tap(*tab.screen->previousButton()));
+    EXPECT_TRUE(testsupport::tap(*tab.screen->player()->view()->nextButton()));
     EXPECT_EQ(tab.tabs->presentedViewController(), tab.screen) << "next and previous have nowhere to go";
 
-    tab.screen->player()->view()->doneButton()->tap();
-    ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return tab.tabs->presentedViewController() == nullptr; }));
+    tab.tapDone();
     tab.screen.reset();
   }
   EXPECT_TRUE(avPlayer.expired()) << "nothing plays on";
@@ -276,8 +309,7 @@ TEST(KLVideoPlayerDesktopTest, TheWindowShowsThePlayingVideoAndDoneLetsItGo) {
              colourAt(shot, {187, area.origin.y - 20}) == "black";
     }));
 
-    tab.screen->player()->view()->doneButton()->tap();
-    ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return tab.tabs->presentedViewController() == nullptr; }));
+    tab.tapDone();
     tab.screen.reset();
   }
   EXPECT_TRUE(avPlayer.expired()) << "nothing plays on";

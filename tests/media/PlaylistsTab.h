@@ -35,6 +35,7 @@
 #include "tests/support/AlertActions.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/OfflineConfiguration.h"
+#include "tests/support/Person.h"
 #include "tests/support/fixtures/MediaFixtures.h"
 
 namespace playliststest {
@@ -52,7 +53,7 @@ class PlaylistsTabTest : public testsupport::MusicQueueTest {
     delegate = platform::make<AppDelegate>();
     platform::Application::sharedApplication().launch(delegate);
     tabs = delegate->rootViewController();
-    tabs->tapTabBarItemAtIndex(playlistsTab);
+    EXPECT_TRUE(testsupport::tapTab(*tabs, playlistsTab));
     screen = KLPlaylistsViewController::sharedInstance();
     table = screen->tableView();
   }
@@ -108,7 +109,7 @@ class PlaylistsTabTest : public testsupport::MusicQueueTest {
   void answerAlert(const std::string& button) const {
     const auto shown = alert();
     ASSERT_TRUE(shown) << "no alert for " << button;
-    ASSERT_TRUE(testsupport::tapAlertButton(*shown, button)) << button;
+    ASSERT_TRUE(testsupport::tapAlertButtonTitled(*shown, button));
     testsupport::drainMainLoop();
   }
 
@@ -117,14 +118,15 @@ class PlaylistsTabTest : public testsupport::MusicQueueTest {
   void saveNewPlaylist(const std::string& name) {
     const auto shown = alert();
     ASSERT_TRUE(shown && !shown->textFields().empty()) << alertShown();
-    shown->textFields().front()->insertText(name);
+    ASSERT_TRUE(shown->textFields().front()->isFirstResponder());
+    testsupport::type(*shown->view()->window(), name);
     const std::size_t before = storedPlaylists().size();
     answerAlert("Save");
     ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return storedPlaylists().size() == before + 1; }));
     testsupport::drainMainLoop();
   }
 
-  void tapAdd() const { screen->navigationItem()->leftBarButtonItem()->tap(); }
+  void tapAdd() const { EXPECT_TRUE(testsupport::tap(*screen->navigationItem()->leftBarButtonItem())); }
 
   [[nodiscard]] std::vector<std::shared_ptr<KLPlaylist>> storedPlaylists() const {
     return store_->objects<KLPlaylist>();

@@ -9,12 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
 
+#include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/KeyPress.h"
 #include "platform/ui/TabBar.h"
@@ -134,6 +137,108 @@ inline void type(platform::Window& window, std::string_view text) {
   window.sendTouch(platform::TouchPhase::Ended, at);
   drainMainLoop();
   return testing::AssertionSuccess();
+}
+
+// Two taps in quick succession in the middle of `view` (a double click on the desktop).
+[[nodiscard]] inline testing::AssertionResult doubleTap(const platform::View& view) {
+  drainMainLoop();
+  const auto point = middleInWindow(view);
+  if (auto reaches = touchReaches(view, point); !reaches) return reaches;
+  auto& window = *view.window();
+  for (int tapCount = 1; tapCount <= 2; ++tapCount) {
+    window.sendTouch(platform::TouchPhase::Began, point, tapCount);
+    window.sendTouch(platform::TouchPhase::Ended, point, tapCount);
+  }
+  drainMainLoop();
+  return testing::AssertionSuccess();
+}
+
+// Two fingers spread (`scale` over 1) or drawn together over the middle of `view` (Ctrl and
+// the wheel, or a touchpad's pinch, on the desktop).
+[[nodiscard]] inline testing::AssertionResult pinch(const platform::View& view, double scale) {
+  drainMainLoop();
+  const auto point = middleInWindow(view);
+  if (auto reaches = touchReaches(view, point); !reaches) return reaches;
+  view.window()->sendPinch(point, scale);
+  drainMainLoop();
+  return testing::AssertionSuccess();
+}
+
+// A tap on the button of the alert (or action sheet) titled `title`.
+[[nodiscard]] inline testing::AssertionResult tapAlertButtonTitled(platform::AlertController& alert,
+                                                                   const std::string& title) {
+  for (const auto& view : alert.view()->subviews()) {
+    const auto button = std::dynamic_pointer_cast<platform::Button>(view);
+    if (button && button->titleForState(platform::ControlState::Normal) == title) return tap(*button);
+  }
+  return testing::AssertionFailure() << "no button \"" << title << "\" on the alert";
+}
+
+// A finger put down in the middle of `view` and held there while `hold` lets time pass (a
+// virtual clock advanced, say), then lifted.
+[[nodiscard]] inline testing::AssertionResult longPress(const platform::View& view,
+                                                        const std::function<void()>& hold) {
+  drainMainLoop();
+  const auto point = middleInWindow(view);
+  if (auto reaches = touchReaches(view, point); !reaches) return reaches;
+  auto& window = *view.window();
+  window.sendTouch(platform::TouchPhase::Began, point);
+  hold();
+  drainMainLoop();
+  window.sendTouch(platform::TouchPhase::Ended, point);
+  drainMainLoop();
+  return testing::AssertionSuccess();
+}
+
+// The row's cell once the table is scrolled to it, as a person would scroll; null when there
+// is no such row.
+inline std::shared_ptr<platform::TableViewCell> scrolledToRow(platform::TableView& table,
+                                                              const platform::IndexPath& indexPath) {
+  table.scrollToRowAtIndexPath(indexPath, false);
+  table.layoutIfNeeded();
+  return table.cellForRowAtIndexPath(indexPath);
+}
+
+// A tap on the detail button at the right end of a row, scrolled to first.
+[[nodiscard]] inline testing::AssertionResult tapRowAccessory(platform::TableView& table,
+                                                              const platform::IndexPath& indexPath) {
+  const auto cell = scrolledToRow(table, indexPath);
+  if (!cell) return testing::AssertionFailure() << "no row " << platform::describe(indexPath) << " in view";
+  drainMainLoop();
+  const auto frame = cell->convertRectToView(cell->bounds(), nullptr);
+  const platform::Point point{frame.origin.x + frame.width() - platform::TableViewCell::accessoryWidth / 2,
+                              frame.origin.y + frame.height() / 2};
+  if (auto reaches = touchReaches(*cell, point); !reaches) return reaches;
+  tapAt(*cell->window(), point);
+  return testing::AssertionSuccess();
+}
+
+// All of the text being edited selected (Ctrl+A) and deleted, then `text` typed.
+inline void replaceTypedText(platform::Window& window, std::string_view text) {
+  window.sendKey(platform::KeyPress{.key = platform::Key::Character, .text = "a", .control = true});
+  window.sendKey(platform::KeyPress{platform::Key::Backspace});
+  type(window, text);
+}
+
+// A swipe to the left across a row, scrolled to first: it shows the row's Delete button
+// where the row may be deleted.
+[[nodiscard]] inline testing::AssertionResult swipeRowLeft(platform::TableView& table,
+                                                           const platform::IndexPath& indexPath) {
+  const auto cell = scrolledToRow(table, indexPath);
+  if (!cell) return testing::AssertionFailure() << "no row " << platform::describe(indexPath) << " in view";
+  return drag(*cell, {-120, 0});
+}
+
+// A tap on the Delete button that a swiped row shows.
+[[nodiscard]] inline testing::AssertionResult tapDeleteButton(platform::TableView& table,
+                                                              const platform::IndexPath& indexPath) {
+  const auto cell = table.cellForRowAtIndexPath(indexPath);
+  if (!cell) return testing::AssertionFailure() << "no row " << platform::describe(indexPath) << " in view";
+  for (const auto& view : cell->subviews()) {
+    const auto button = std::dynamic_pointer_cast<platform::Button>(view);
+    if (button && button->currentTitle() == "Delete") return tap(*button);
+  }
+  return testing::AssertionFailure() << "no Delete button on row " << platform::describe(indexPath);
 }
 
 }  // namespace testsupport

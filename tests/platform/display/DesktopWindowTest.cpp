@@ -14,6 +14,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/media/RemoteControl.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Palette.h"
@@ -50,14 +51,24 @@ bool showsText(const platform::Canvas& canvas, const std::string& text) {
 
 std::string testName() { return testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
-// Records the touches it is handed, in window coordinates.
+// Records the touches it is handed, in window coordinates, the tap counts of those that end,
+// and the pinches.
 class TouchRecorder : public platform::View {
  public:
   using View::View;
   std::vector<std::string> touches;
+  std::vector<int> tapCounts;
+  double pinched = 1;
   void touchesBegan(const platform::Touch& touch) override { record("began", touch); }
   void touchesMoved(const platform::Touch& touch) override { record("moved", touch); }
-  void touchesEnded(const platform::Touch& touch) override { record("ended", touch); }
+  void touchesEnded(const platform::Touch& touch) override {
+    record("ended", touch);
+    tapCounts.push_back(touch.tapCount);
+  }
+  bool pinchBy(double scale) override {
+    pinched *= scale;
+    return true;
+  }
 
  private:
   void record(const std::string& phase, const platform::Touch& touch) {
@@ -153,6 +164,27 @@ TEST_F(DesktopWindowTest, ClicksAndDragsAreTouchesAtTheirPlaceInTheWindow) {
   EXPECT_EQ(recorder->touches.front(), "began 100,200");
   ASSERT_GE(recorder->touches.size(), 3u);
   EXPECT_EQ(recorder->touches[recorder->touches.size() - 2], "moved 30,220");
+}
+
+TEST_F(DesktopWindowTest, DoubleClickIsADoubleTapCtrlWheelAPinchAndEscapeCancelsAnAlert) {
+  xdotool({"mousemove", "--window", windowId, "100", "200", "click", "--repeat", "2", "--delay", "50", "1"});
+  ASSERT_TRUE(runMainLoopUntil([&] { return recorder->tapCounts.size() >= 2; }));
+  EXPECT_EQ(recorder->tapCounts, (std::vector<int>{1, 2}));
+
+  xdotool({"keydown", "--window", windowId, "ctrl", "click", "4", "click", "4", "keyup", "--window", windowId, "ctrl"});
+  ASSERT_TRUE(runMainLoopUntil([&] { return recorder->pinched > 1.5; })) << recorder->pinched;
+  EXPECT_NEAR(recorder->pinched, 1.25 * 1.25, 1e-9) << "two notches up spread the fingers";
+  xdotool({"keydown", "--window", windowId, "ctrl", "click", "5", "keyup", "--window", windowId, "ctrl"});
+  ASSERT_TRUE(runMainLoopUntil([&] { return recorder->pinched < 1.5; })) << recorder->pinched;
+
+  bool cancelled = false;
+  auto alert = platform::make<platform::AlertController>("Title", std::nullopt, platform::AlertControllerStyle::Alert);
+  alert->addAction(platform::AlertAction::actionWithTitle("Cancel", platform::AlertActionStyle::Cancel,
+                                                          [&](auto&) { cancelled = true; }));
+  tabs->presentViewController(alert, false);
+  xdotool({"key", "--window", windowId, "Escape"});
+  ASSERT_TRUE(runMainLoopUntil([&] { return cancelled; }));
+  EXPECT_EQ(tabs->presentedViewController(), nullptr);
 }
 
 TEST_F(DesktopWindowTest, TheWheelScrollsTheScrollViewUnderThePointer) {

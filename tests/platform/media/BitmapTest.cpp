@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -54,6 +56,46 @@ Data jpegClaimingSquareOf(Data jpeg, std::uint16_t side) {
   return jpeg;
 }
 
+void putLittleEndian(Data& bytes, std::size_t offset, std::uint32_t value, int byteCount) {
+  for (int index = 0; index < byteCount; ++index) bytes[offset + index] = static_cast<std::uint8_t>(value >> (8 * index));
+}
+
+// A 16 x 16 picture of pure red in the format ffmpeg gives the file name's extension.
+Data redPictureAs(const std::string& extension) {
+  const std::string path = apphome::temporaryDirectory() + "/red." + extension;
+  // A GIF picture gets a palette of its own, not a dithered standard one.
+  const std::string palette = extension == "gif" ? " -vf 'split[a][b];[a]palettegen[p];[b][p]paletteuse'" : "";
+  const std::string command =
+      "ffmpeg -v error -y -f lavfi -i color=red:s=16x16:d=0.1" + palette + " -frames:v 1 '" + path + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return readFile(path);
+}
+
+Data svgOf(int width, int height) {
+  const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='" + std::to_string(width) + "' height='" +
+                          std::to_string(height) + "'><rect width='100%' height='100%' fill='red'/></svg>";
+  return Data(svg.begin(), svg.end());
+}
+
+// The GIF file with its screen and its first image claiming `side` x `side` pixels.
+Data gifClaimingSquareOf(Data gif, std::uint16_t side) {
+  putLittleEndian(gif, 6, side, 2);
+  putLittleEndian(gif, 8, side, 2);
+  const auto descriptor = std::find(gif.begin() + 13, gif.end(), 0x2c);
+  if (descriptor == gif.end()) return {};
+  const auto offset = static_cast<std::size_t>(descriptor - gif.begin());
+  putLittleEndian(gif, offset + 5, side, 2);
+  putLittleEndian(gif, offset + 7, side, 2);
+  return gif;
+}
+
+// The BMP file with its header claiming `side` x `side` pixels.
+Data bmpClaimingSquareOf(Data bmp, std::uint32_t side) {
+  putLittleEndian(bmp, 18, side, 4);
+  putLittleEndian(bmp, 22, side, 4);
+  return bmp;
+}
+
 // A bitmap whose pixels all differ, with transparent and half-transparent ones among them.
 Bitmap gradient(std::uint32_t width, std::uint32_t height) {
   Bitmap bitmap{width, height, {}};
@@ -92,6 +134,32 @@ TEST(BitmapTest, DecodesPNGAndJPEGPictures) {
     EXPECT_EQ(picture->height, 16u);
     EXPECT_TRUE(isFilledWith(*picture, row.colour, row.tolerance));
   }
+}
+
+TEST(BitmapTest, DecodesTheOtherKindsOfPictureThroughTheSystemsLoaders) {
+  const struct {
+    const char* name;
+    Data bytes;
+  } rows[] = {
+      {"GIF", redPictureAs("gif")},
+      {"BMP", redPictureAs("bmp")},
+      {"TIFF", redPictureAs("tiff")},
+      {"SVG", svgOf(16, 16)},
+  };
+  for (const auto& row : rows) {
+    const std::optional<Bitmap> picture = decodeImage(row.bytes);
+    ASSERT_TRUE(picture) << row.name;
+    EXPECT_EQ(picture->width, 16u) << row.name;
+    EXPECT_EQ(picture->height, 16u) << row.name;
+    EXPECT_TRUE(isFilledWith(*picture, opaqueRed, 2)) << row.name;
+  }
+
+  const struct {
+    const char* type;
+    bool decodes;
+  } types[] = {{"image/png", true},     {"IMAGE/JPEG", true}, {"image/gif", true},   {"image/x-ms-bmp", true},
+               {"image/tiff", true},    {"image/svg+xml", true}, {"text/plain", false}, {"image/x-made-up", false}};
+  for (const auto& row : types) EXPECT_EQ(canDecodeImageOfMIMEType(row.type), row.decodes) << row.type;
 }
 
 TEST(BitmapTest, DamagedOrOversizedPicturesGiveNothing) {
@@ -135,17 +203,30 @@ TEST(BitmapTest, AFileClaimingAHugePictureIsRefusedOnItsHeaderAlone) {
   const Data hugeJpeg = jpegClaimingSquareOf(jpeg, 65000);
   ASSERT_FALSE(hugeJpeg.empty());
 
+  // Other kinds go to their loaders piece by piece, which look at the size first.
+  const Data gif = redPictureAs("gif");
+  const Data hugeGif = gifClaimingSquareOf(gif, 65000);
+  ASSERT_FALSE(hugeGif.empty());
+  const Data bmp = redPictureAs("bmp");
+  const Data hugeBmp = bmpClaimingSquareOf(bmp, 60000);
+  const Data svg = svgOf(16, 16);
+  const Data hugeSvg = svgOf(60000, 60000);
+
   const struct {
     const char* name;
     const Data& bytes;
     bool decodes;
-  } rows[] = {{"small.png", png, true}, {"small.jpg", jpeg, true}, {"huge.png", hugePng, false}, {"huge.jpg", hugeJpeg, false}};
+  } rows[] = {{"small.png", png, true},      {"small.jpg", jpeg, true},       {"huge.png", hugePng, false},
+              {"huge.jpg", hugeJpeg, false}, {"small.gif", gif, true},        {"huge.gif", hugeGif, false},
+              {"small.bmp", bmp, true},      {"huge.bmp", hugeBmp, false},    {"small.svg", svg, true},
+              {"huge.svg", hugeSvg, false}};
   for (const auto& row : rows) {
     const std::string path = apphome::temporaryDirectory() + "/" + row.name;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(row.bytes.data()), static_cast<std::streamsize>(row.bytes.size()));
     EXPECT_EQ(decodeImageAtPath(path).has_value(), row.decodes) << row.name;
-    if (row.decodes) continue;
+    // Text, which its loader reads whole before it knows the size.
+    if (row.decodes || std::string_view(row.name).ends_with(".svg")) continue;
     // 64 GiB of nothing after the header (a sparse file): reading it all would exhaust memory.
     std::filesystem::resize_file(path, std::uintmax_t{64} << 30);
     EXPECT_EQ(decodeImageAtPath(path), std::nullopt) << row.name;

@@ -9,6 +9,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/KeyPress.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
 #include "tests/support/AlertActions.h"
@@ -104,6 +105,48 @@ TEST_F(AlertLayout, PadActionSheetShowsByItsSourceAndATapOutsideCancels) {
   window->sendTouch(platform::TouchPhase::Ended, {100, 900});
   EXPECT_EQ(handled, std::vector<std::string>{"Cancel"});
   EXPECT_EQ(root->presentedViewController(), nullptr);
+  testsupport::drainMainLoop();
+}
+
+TEST_F(AlertLayout, EscapeAnswersWithTheCancelButtonAndClosesAPopover) {
+  platform::Device::currentDevice().setUserInterfaceIdiom(platform::UserInterfaceIdiom::Pad);
+  show({768, 1024});
+  const auto escape = [this] { window->sendKey(platform::KeyPress{platform::Key::Escape}); };
+
+  // An alert and a pad's action sheet (a popover) alike.
+  for (const auto style : {AlertControllerStyle::Alert, AlertControllerStyle::ActionSheet}) {
+    auto alert = platform::make<AlertController>("Title", std::nullopt, style);
+    alert->addAction(platform::AlertAction::actionWithTitle("Delete", AlertActionStyle::Destructive, {}));
+    alert->addAction(platform::AlertAction::actionWithTitle("Cancel", AlertActionStyle::Cancel,
+                                                            [this](auto&) { handled.push_back("Cancel"); }));
+    if (const auto& popover = alert->popoverPresentationController()) {
+      popover->setSourceView(root->view());
+      popover->setSourceRect(Rect::make(600, 100, 44, 44));
+    }
+    root->presentViewController(alert, false);
+    escape();
+    EXPECT_EQ(handled, std::vector<std::string>{"Cancel"});
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    handled.clear();
+  }
+
+  // An alert without a cancel button waits for an answer.
+  auto question = present(AlertControllerStyle::Alert, {"OK"});
+  escape();
+  EXPECT_EQ(root->presentedViewController(), question);
+  EXPECT_TRUE(handled.empty());
+  question->dismissViewControllerAnimated(false);
+
+  // Any other screen shown as a popover goes; a screen over the whole window stays.
+  auto list = platform::make<platform::ViewController>();
+  list->popoverPresentation().setSourceView(root->view());
+  root->presentViewController(list, false);
+  escape();
+  EXPECT_EQ(root->presentedViewController(), nullptr);
+  auto full = platform::make<platform::ViewController>();
+  root->presentViewController(full, false);
+  escape();
+  EXPECT_EQ(root->presentedViewController(), full);
   testsupport::drainMainLoop();
 }
 
