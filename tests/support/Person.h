@@ -22,6 +22,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -134,6 +135,15 @@ inline void type(platform::Window& window, std::string_view text) {
   window.sendTouch(platform::TouchPhase::Ended, at);
   drainMainLoop();
   return testing::AssertionSuccess();
+}
+
+// The text field being edited emptied key by key (Backspace at its end), then `text` typed.
+inline void retype(platform::Window& window, const platform::TextField& field, std::string_view text) {
+  window.sendKey(platform::KeyPress{platform::Key::End});
+  for (std::size_t left = field.text().size(); left > 0 && !field.text().empty(); --left) {
+    window.sendKey(platform::KeyPress{platform::Key::Backspace});
+  }
+  type(window, text);
 }
 
 }  // namespace testsupport
