@@ -33,6 +33,7 @@ std::shared_ptr<platform::Label> emptyStateLabel(platform::Rect frame, const std
   label->setTextColor(color);
   label->setFont(platform::Font::systemFontOfSize(fontSize));
   label->setTextAlignment(platform::TextAlignment::Center);
+  label->setNumberOfLines(0);
   return label;
 }
 
