@@ -16,6 +16,8 @@ namespace platform {
 namespace {
 
 constexpr double margin = 15;
+// The detail line under the title of the subtitle style.
+constexpr Color subtitleGrey{0.5, 0.5, 0.5, 1};
 constexpr double deleteButtonWidth = 74;
 // The room at the left for the selection mark while multiple selection shows.
 constexpr double selectionMarkWidth = 38;
@@ -48,6 +50,7 @@ std::shared_ptr<Label> TableViewCell::detailTextLabel() {
   if (!detailTextLabel_) {
     detailTextLabel_ = make<Label>();
     if (style_ == TableViewCellStyle::Value1) detailTextLabel_->setTextAlignment(TextAlignment::Right);
+    if (style_ == TableViewCellStyle::Subtitle) detailTextLabel_->setTextColor(subtitleGrey);
     contentView()->addSubview(detailTextLabel_);
     setNeedsLayout();
   }
@@ -145,7 +148,9 @@ void TableViewCell::layoutSubviews() {
   const double height = bounds.height();
   double textLeft = margin;
   if (imageView_ && imageView_->image()) {
-    const Size size = imageView_->image()->size();
+    Size size = imageView_->image()->size();
+    // A picture taller than the row is shown smaller, to the row's height.
+    if (size.height > height && size.height > 0) size = Size{size.width * height / size.height, height};
     imageView_->setFrame(Rect::make(margin, (height - size.height) / 2, size.width, size.height));
     textLeft += size.width + margin;
   }
