@@ -53,6 +53,11 @@ void KLAddToPlaylistViewController::viewDidLoad() {
       weakAction<KLAddToPlaylistViewController>(*this, &KLAddToPlaylistViewController::addTrack)));
 }
 
+void KLAddToPlaylistViewController::viewDidLayoutSubviews() {
+  TableViewController::viewDidLayoutSubviews();
+  tableView()->setSeparatorInset({});
+}
+
 void KLAddToPlaylistViewController::reloadData() {
   const auto store = platform::ObjectStore::defaultStore();
   playlists_ = store ? store->objects<KLPlaylist>() : std::vector<std::shared_ptr<KLPlaylist>>{};

@@ -26,6 +26,8 @@ class KLAddToPlaylistViewController : public platform::TableViewController {
   KLAddToPlaylistViewController(platform::MakeKey key, std::vector<std::string> filesArray);
 
   void viewDidLoad() override;
+  // The lines between rows run from the left edge.
+  void viewDidLayoutSubviews() override;
 
   void reloadData();
   void showNewPlaylistAlert();

@@ -227,6 +227,7 @@ void KLAudioPlayerController::viewDidLoad() {
   progressSlider_->setMaximumValue(duration == 0 ? 100 : duration);
   progressSlider_->setMinimumValue(0);
 
+  songTableView_->setSeparatorInset({.left = 5});
   auto footer = platform::make<platform::View>();
   footer->setBackgroundColor(platform::Color::clear());
   songTableView_->setTableFooterView(footer);

@@ -79,6 +79,11 @@ void KLPlaylistsViewController::viewDidLoad() {
   table->setContentOffset({0, -inset.top});
 }
 
+void KLPlaylistsViewController::viewDidLayoutSubviews() {
+  KLTableViewController::viewDidLayoutSubviews();
+  tableView()->setSeparatorInset({});
+}
+
 void KLPlaylistsViewController::viewDidAppear(bool animated) {
   KLTableViewController::viewDidAppear(animated);
   if (const auto navigation = navigationController()) KLHelper::configureAds(navigation->view());
@@ -166,6 +171,11 @@ std::shared_ptr<platform::TableViewCell> KLPlaylistsViewController::cellForRowAt
   }
   configureCell(*cell, *playlists_.at(indexPath.row));
   return cell;
+}
+
+void KLPlaylistsViewController::willDisplayCell(platform::TableView& /*tableView*/, platform::TableViewCell& cell,
+                                                const platform::IndexPath& /*indexPath*/) {
+  cell.setSeparatorInset({});
 }
 
 bool KLPlaylistsViewController::canEditRowAtIndexPath(platform::TableView& /*tableView*/,

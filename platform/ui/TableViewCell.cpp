@@ -85,6 +85,17 @@ bool TableViewCell::hasAccessoryButton() const {
                              accessoryType_ == TableViewCellAccessoryType::DetailDisclosureButton);
 }
 
+EdgeInsets TableViewCell::separatorInset() const {
+  if (separatorInset_) return *separatorInset_;
+  const auto table = tableView();
+  return table ? table->separatorInset() : TableView::defaultSeparatorInset;
+}
+
+void TableViewCell::setSeparatorInset(EdgeInsets inset) {
+  requireMainThread();
+  separatorInset_ = inset;
+}
+
 void TableViewCell::setSelectionStyle(TableViewCellSelectionStyle style) {
   requireMainThread();
   selectionStyle_ = style;
@@ -180,7 +191,9 @@ void TableViewCell::draw(Canvas& canvas) const {
   if (selected_ && selectionStyle_ == TableViewCellSelectionStyle::Default && !marks) {
     canvas.fill(area, palette::rowSelection);
   }
-  canvas.line(Point{margin, area.height() - 0.25}, Point{area.width(), area.height() - 0.25}, palette::separator, 0.5);
+  const EdgeInsets inset = separatorInset();
+  canvas.line(Point{inset.left, area.height() - 0.25}, Point{area.width() - inset.right, area.height() - 0.25},
+              palette::separator, 0.5);
 
   const double middle = area.height() / 2;
   if (marks) {

@@ -51,6 +51,10 @@ class TableViewCell : public View {
   void setAccessoryView(std::shared_ptr<View> view);
   // Whether the accessory is a button that tells the table's delegate of a tap.
   [[nodiscard]] bool hasAccessoryButton() const;
+  // How far in from the left and right the line under the row runs: the table's separator
+  // inset until one is set here.
+  [[nodiscard]] EdgeInsets separatorInset() const;
+  void setSeparatorInset(EdgeInsets inset);
   [[nodiscard]] TableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
   void setSelectionStyle(TableViewCellSelectionStyle style);
 
@@ -91,6 +95,7 @@ class TableViewCell : public View {
   std::shared_ptr<Button> deleteButton_;  // while the delete confirmation shows
   TableViewCellAccessoryType accessoryType_ = TableViewCellAccessoryType::None;
   TableViewCellSelectionStyle selectionStyle_ = TableViewCellSelectionStyle::Default;
+  std::optional<EdgeInsets> separatorInset_;
   bool selected_ = false;
   bool editing_ = false;
   bool showingDeleteConfirmation_ = false;

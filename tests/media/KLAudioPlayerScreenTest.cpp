@@ -306,7 +306,7 @@ TEST_F(KLAudioPlayerScreenTest, ALongTitleLineScrollsAcrossItsLabel) {
   EXPECT_GT(testsupport::inkPixelsIn(after, line), 100);
 }
 
-TEST_F(KLAudioPlayerScreenTest, QueueRowsDrawTheirArtistInGrey) {
+TEST_F(KLAudioPlayerScreenTest, QueueRowsDrawTheirArtistInGreyAndTheirLinesFromFivePointsIn) {
   auto tracks = threeTracks();
   ASSERT_TRUE(store_->write([&] {
     for (const auto& track : tracks) track->setAudioArtist("The Artist");
@@ -330,6 +330,12 @@ TEST_F(KLAudioPlayerScreenTest, QueueRowsDrawTheirArtistInGrey) {
   }
   EXPECT_GT(grey, 20) << "\"The Artist\" in grey, in " << platform::describe(detail);
   EXPECT_EQ(black, 0);
+
+  const auto row = inWindow(*cell);
+  const double line = row.origin.y + row.height() - 1;
+  EXPECT_TRUE(testsupport::shows(testsupport::pixelAt(picture, {row.origin.x + 3, line}), platform::Color::white(), 2))
+      << "the line under the row starts 5 points in";
+  EXPECT_LT(testsupport::pixelAt(picture, {row.origin.x + 7, line}).red, 245);
 }
 
 struct PresentationCase {

@@ -150,6 +150,22 @@ TEST_F(KLPlaylistsViewControllerTest, EmptyStateHintsAreDrawnLineByLine) {
       << "\"You can add files by tapping\", \"on an audio or video file\", \"in files tab\"";
 }
 
+TEST_F(KLPlaylistsViewControllerTest, TheLinesBetweenRowsRunFromTheLeftEdge) {
+  storePlaylist("Road");
+  storePlaylist("Trip");
+  platform::clock::advance(1);
+  testsupport::drainMainLoop();
+  const auto picture = platform::renderView(*delegate->window());
+  const auto cell = table->cellForRowAtIndexPath({0, 0});
+  ASSERT_TRUE(cell);
+  const auto row = cell->convertRectToView(cell->bounds(), nullptr);
+  const double line = row.origin.y + row.height() - 1;
+  for (const double x : {1.0, 10.0, 200.0}) {
+    const auto pixel = testsupport::pixelAt(picture, {x, line});
+    EXPECT_LT(pixel.red, 245) << "the line under the first row at x " << x << ": " << testsupport::describe(pixel);
+  }
+}
+
 struct BannerCase {
   platform::UserInterfaceIdiom idiom;
   double banner;
