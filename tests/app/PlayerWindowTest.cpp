@@ -3,10 +3,8 @@
 // opened and played as a person would (xdotool), checked on screenshots kept in the build
 // folder.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,9 +25,7 @@ namespace {
 
 using platform::Point;
 using platform::Rect;
-using testsupport::Pixel;
 using testsupport::inkPixelsIn;
-using testsupport::pixelAt;
 
 // Where things are on a phone's screen (375×667): the status bar's 20 points and the navigation
 // bar's 44 at the top, the tab bar's 49 at the bottom, rows of 50 whose pictures sit at x 5 and
@@ -49,29 +45,11 @@ constexpr Rect queueButtonPicture = Rect::make(344, 34, 16, 16);
 constexpr Rect firstQueueRowTexts = Rect::make(68, 68, 250, 42);
 constexpr Rect secondQueueRowTexts = Rect::make(68, 118, 250, 42);
 
-bool isRed(const Pixel& pixel) { return pixel.red > 200 && pixel.green < 60 && pixel.blue < 60; }
-
-// How many pixels of `area` are red.
-int redPixelsIn(const platform::Bitmap& shot, Rect area) {
-  int red = 0;
-  for (double y = area.origin.y; y < area.origin.y + area.height(); ++y) {
-    for (double x = area.origin.x; x < area.origin.x + area.width(); ++x) red += isRed(pixelAt(shot, Point{x, y}));
-  }
-  return red;
-}
-
 class PlayerWindow : public testsupport::ProgramWindow {
  protected:
   void SetUp() override {
     ProgramWindow::SetUp();
-    setenv("VEXMO_PLAYBACK_ENGINE", "gstreamer", 1);
-    // No leak check at the program's exit in the sanitizer build (this process read its own
-    // options at its start). After real playback GLib has abandoned blocks by design (its
-    // quark table's, as GStreamer grows it), which only whole allocation stacks tell apart,
-    // and the slow unwinding that gives them deadlocks the window's software GL. The player's
-    // own leaks are checked by the in-process tests.
-    const char* options = std::getenv("ASAN_OPTIONS");
-    setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":detect_leaks=0").c_str(), 1);
+    playThroughGStreamer();
   }
 
   // "Red Song", a minute long with a red cover, then a short tone without one, in the
@@ -109,7 +87,7 @@ TEST_F(PlayerWindow, PlaysATrackWithItsCoverFlipsToTheQueueAndListsThePlaylist) 
 
   click(playlistsTab);
   ASSERT_TRUE(screenShows("2-playlists-tab", [](const auto& shot) {
-    return redPixelsIn(shot, firstPlaylistRowPicture) > 600 && inkPixelsIn(shot, firstPlaylistRowTexts) > 40;
+    return testsupport::redPixelsIn(shot, firstPlaylistRowPicture) > 600 && inkPixelsIn(shot, firstPlaylistRowTexts) > 40;
   })) << "the playlist's row, below the banner's room: the first track's cover, its title and \"2 Tracks\"";
 
   click(firstPlaylistRow);
@@ -117,12 +95,12 @@ TEST_F(PlayerWindow, PlaysATrackWithItsCoverFlipsToTheQueueAndListsThePlaylist) 
       << "the playlist's two tracks";
   click(firstRow);
   ASSERT_TRUE(screenShows("4-playing", [](const auto& shot) {
-    return redPixelsIn(shot, artwork) > 200 * 200 * 9 / 10 && inkPixelsIn(shot, titleLine) > 40;
+    return testsupport::redPixelsIn(shot, artwork) > 200 * 200 * 9 / 10 && inkPixelsIn(shot, titleLine) > 40;
   })) << "the cover filling the artwork, the title line under it";
 
   click(queueButton);
   ASSERT_TRUE(screenShows("5-queue", [](const auto& shot) {
-    return redPixelsIn(shot, artwork) == 0 && redPixelsIn(shot, queueButtonPicture) > 100 &&
+    return testsupport::redPixelsIn(shot, artwork) == 0 && testsupport::redPixelsIn(shot, queueButtonPicture) > 100 &&
            inkPixelsIn(shot, firstQueueRowTexts) > 40 && inkPixelsIn(shot, secondQueueRowTexts) > 40;
   })) << "the queue's rows in place of the artwork, which the button now shows";
 

@@ -5,7 +5,9 @@
 // folder) and on disk or at the loopback server. Tests of whole journeys derive from it.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +39,17 @@ class ProgramWindow : public testing::Test {
                 runMainLoopUntil([&] { return windowId = findWindow("Vexmo"), !windowId.empty(); }, 60))
         << program->output() << (display.acceptsClients() ? "" : "(nor does the test reach its X server now)");
     return program;
+  }
+
+  // The program plays through GStreamer, and is not checked for leaks at its exit in the
+  // sanitizer build (this process read its own options at its start): after real playback
+  // GLib has abandoned blocks by design (its quark table's, as GStreamer grows it), which only
+  // whole allocation stacks tell apart, and the slow unwinding that gives them deadlocks the
+  // window's software GL. The player's own leaks are checked by the in-process tests.
+  static void playThroughGStreamer() {
+    setenv("VEXMO_PLAYBACK_ENGINE", "gstreamer", 1);
+    const char* options = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":detect_leaks=0").c_str(), 1);
   }
 
   void xdotool(std::vector<std::string> arguments) {

@@ -251,18 +251,6 @@ TEST_F(KLAudioPlayerScreenTest, RemoteCommandsReachThePlayerOnlyOnceItsScreenHas
   EXPECT_FALSE(manager().isPlaying());
 }
 
-// How many pixels of `area` show the red of the fixtures' cover.
-int redPixelsIn(const platform::Bitmap& picture, platform::Rect area) {
-  int red = 0;
-  for (double y = area.origin.y; y < area.origin.y + area.height(); ++y) {
-    for (double x = area.origin.x; x < area.origin.x + area.width(); ++x) {
-      const auto pixel = testsupport::pixelAt(picture, {x, y});
-      red += pixel.red > 200 && pixel.green < 60 && pixel.blue < 60;
-    }
-  }
-  return red;
-}
-
 platform::Rect inWindow(const platform::View& view) { return view.convertRectToView(view.bounds(), nullptr); }
 
 TEST_F(KLAudioPlayerScreenTest, ANextTrackWithoutACoverShowsOnlyItsOwnPicture) {
@@ -274,13 +262,13 @@ TEST_F(KLAudioPlayerScreenTest, ANextTrackWithoutACoverShowsOnlyItsOwnPicture) {
   advance(1);
   const auto artwork = inWindow(*player().containerView());
   auto picture = platform::renderView(*delegate->window());
-  EXPECT_GT(redPixelsIn(picture, artwork), artwork.width() * artwork.height() * 0.9) << "the red cover";
+  EXPECT_GT(testsupport::redPixelsIn(picture, artwork), artwork.width() * artwork.height() * 0.9) << "the red cover";
 
   ASSERT_TRUE(testsupport::tap(*player().nextButton()));
   advance(1);
   picture = platform::renderView(*delegate->window());
   testsupport::keep(picture, "player-next-without-cover");
-  EXPECT_EQ(redPixelsIn(picture, artwork), 0) << "nothing of the cover before, behind the picture's round corners";
+  EXPECT_EQ(testsupport::redPixelsIn(picture, artwork), 0) << "nothing of the cover before, behind the picture's round corners";
 }
 
 TEST_F(KLAudioPlayerScreenTest, ALongTitleLineScrollsAcrossItsLabel) {
@@ -294,15 +282,7 @@ TEST_F(KLAudioPlayerScreenTest, ALongTitleLineScrollsAcrossItsLabel) {
   advance(0.2);
   const auto after = platform::renderView(*delegate->window());
 
-  int moved = 0;
-  for (double y = line.origin.y; y < line.origin.y + line.height(); ++y) {
-    for (double x = line.origin.x; x < line.origin.x + line.width(); ++x) {
-      const auto a = testsupport::pixelAt(before, {x, y});
-      const auto b = testsupport::pixelAt(after, {x, y});
-      moved += a.red != b.red || a.green != b.green || a.blue != b.blue;
-    }
-  }
-  EXPECT_GT(moved, 100) << "the text 10 points further left";
+  EXPECT_GT(testsupport::changedPixelsIn(before, after, line), 100) << "the text 10 points further left";
   EXPECT_GT(testsupport::inkPixelsIn(after, line), 100);
 }
 

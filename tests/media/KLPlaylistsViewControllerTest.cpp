@@ -108,19 +108,6 @@ TEST_F(KLPlaylistsViewControllerTest, TappingAPlaylistOpensIt) {
   EXPECT_EQ(opened->tableView()->numberOfRowsInSection(0), 3u);
 }
 
-// How many lines of text are drawn across `area` of the picture: bands of rows with ink,
-// apart from one another.
-int linesOfTextIn(const platform::Bitmap& picture, platform::Rect area) {
-  int lines = 0;
-  bool inLine = false;
-  for (double y = area.origin.y; y < area.origin.y + area.height(); ++y) {
-    const bool ink = testsupport::inkPixelsIn(picture, platform::Rect::make(area.origin.x, y, area.width(), 1)) > 0;
-    if (ink && !inLine) ++lines;
-    inLine = ink;
-  }
-  return lines;
-}
-
 // The hint of a table's empty state below its title, in window coordinates.
 platform::Rect hintArea(platform::TableView& shown) {
   const auto inWindow = [](const platform::View& view) { return view.convertRectToView(view.bounds(), nullptr); };
@@ -135,7 +122,7 @@ TEST_F(KLPlaylistsViewControllerTest, EmptyStateHintsAreDrawnLineByLine) {
   testsupport::drainMainLoop();
   auto picture = platform::renderView(*delegate->window());
   testsupport::keep(picture, "playlists-empty");
-  EXPECT_EQ(linesOfTextIn(picture, hintArea(*table)), 2) << "\"You can create a playlist\", \"using the + button on top left\"";
+  EXPECT_EQ(testsupport::linesOfInkIn(picture, hintArea(*table)), 2) << "\"You can create a playlist\", \"using the + button on top left\"";
 
   storePlaylist("Empty");
   ASSERT_TRUE(testsupport::tapRow(*table, {0, 0}));
@@ -146,7 +133,7 @@ TEST_F(KLPlaylistsViewControllerTest, EmptyStateHintsAreDrawnLineByLine) {
   testsupport::drainMainLoop();
   picture = platform::renderView(*delegate->window());
   testsupport::keep(picture, "playlist-empty");
-  EXPECT_EQ(linesOfTextIn(picture, hintArea(*opened->tableView())), 3)
+  EXPECT_EQ(testsupport::linesOfInkIn(picture, hintArea(*opened->tableView())), 3)
       << "\"You can add files by tapping\", \"on an audio or video file\", \"in files tab\"";
 }
 
