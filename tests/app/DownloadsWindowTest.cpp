@@ -25,8 +25,8 @@ using testsupport::tintedPixelsIn;
 // row (the address) lies below its section's title; the list keeps the banner's 50 points
 // above its first row, whose bar runs along the row's foot from x 64 to 10 points from the
 // right edge.
-constexpr Point downloadsTab{112, 643};
-constexpr Rect downloadsTabTitle = Rect::make(75, 652, 75, 13);
+constexpr Point downloadsTab = testsupport::phoneTab(1);
+constexpr Rect downloadsTabTitle = testsupport::phoneTabTitle(1);
 constexpr Point addButton{352, 42};
 constexpr Point addressRow{187, 114};
 constexpr Point saveButton{345, 42};

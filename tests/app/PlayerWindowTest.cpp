@@ -10,16 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/KLHelper.h"
-#include "files/KLFile.h"
-#include "files/KLFileManager.h"
-#include "media/KLPlaylist.h"
-#include "platform/base/UUID.h"
-#include "platform/store/ObjectStore.h"
 #include "tests/app/ProgramWindow.h"
-#include "tests/support/MainLoop.h"
+#include "tests/app/StoredPlaylist.h"
 #include "tests/support/Pictures.h"
-#include "tests/support/fixtures/MediaFixtures.h"
 
 namespace {
 
@@ -30,7 +23,7 @@ using testsupport::inkPixelsIn;
 // Where things are on a phone's screen (375×667): the status bar's 20 points and the navigation
 // bar's 44 at the top, the tab bar's 49 at the bottom, rows of 50 whose pictures sit at x 5 and
 // texts at x 64. The playlists list keeps the banner's 50 points above its first row.
-constexpr Point playlistsTab{262, 643};
+constexpr Point playlistsTab = testsupport::phoneTab(3);
 constexpr Point firstPlaylistRow{200, 139};
 constexpr Rect firstPlaylistRowPicture = Rect::make(10, 120, 36, 36);
 constexpr Rect firstPlaylistRowTexts = Rect::make(64, 118, 200, 42);
@@ -52,35 +45,15 @@ class PlayerWindow : public testsupport::ProgramWindow {
     playThroughGStreamer();
   }
 
-  // "Red Song", a minute long with a red cover, then a short tone without one, in the
-  // playlist "Road Trip"; the cover written before the program starts.
-  void storeRoadTrip() {
-    const std::string downloads = KLHelper::downloadsDirectory();
-    auto& files = KLFileManager::sharedInstance();
-    const auto red = files.createFileAtPath(testsupport::makeMediaFixture(testsupport::MediaFixture::LongTaggedMP3, downloads));
-    const auto tone = files.createFileAtPath(testsupport::makeMediaFixture(testsupport::MediaFixture::ToneMP3, downloads));
-    ASSERT_TRUE(red && tone);
-    ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return red->audioArtworkRelativePath() != ""; }, 20));
-    const auto store = platform::ObjectStore::defaultStore();
-    auto playlist = std::make_shared<KLPlaylist>();
-    playlist->setUniqueKey(platform::UUID().UUIDString());
-    playlist->setTitle("Road Trip");
-    ASSERT_TRUE(store->write([&] {
-      red->setAudioTitle("Red Song");
-      ASSERT_TRUE(store->add(playlist));
-      auto tracks = playlist->files();
-      tracks.addObject(red);
-      tracks.addObject(tone);
-    }));
-  }
-
   [[nodiscard]] bool screenShows(const std::string& step, const std::function<bool(const platform::Bitmap&)>& check) {
     return ProgramWindow::screenShows("player-" + step, check, 60);
   }
 };
 
 TEST_F(PlayerWindow, PlaysATrackWithItsCoverFlipsToTheQueueAndListsThePlaylist) {
-  storeRoadTrip();
+  // "Red Song", a minute long with a red cover, then a short tone without one.
+  testsupport::storePlaylist("Road Trip", {{testsupport::MediaFixture::LongTaggedMP3, "Red Song", true},
+                                           {testsupport::MediaFixture::ToneMP3, "", false}});
   const auto program = launch();
   ASSERT_FALSE(windowId.empty());
   ASSERT_TRUE(screenShows("1-launched", [](const auto& shot) { return inkPixelsIn(shot, Rect::make(150, 652, 75, 13)) > 10; }));

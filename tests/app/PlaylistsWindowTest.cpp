@@ -6,19 +6,12 @@
 
 #include <csignal>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "core/KLHelper.h"
-#include "files/KLFileManager.h"
-#include "media/KLPlaylist.h"
-#include "platform/base/UUID.h"
-#include "platform/store/ObjectStore.h"
 #include "tests/app/ProgramWindow.h"
-#include "tests/support/MainLoop.h"
+#include "tests/app/StoredPlaylist.h"
 #include "tests/support/Pictures.h"
-#include "tests/support/fixtures/MediaFixtures.h"
 
 namespace {
 
@@ -31,8 +24,8 @@ using testsupport::inkPixelsIn;
 // above the middle of the list, its hint below the title; playlist and track rows are 50
 // high, the list's first below the banner's room of 50; the player's title line lies under
 // its artwork.
-constexpr Point playlistsTab{262, 643};
-constexpr Rect playlistsTabTitle = Rect::make(225, 652, 75, 13);
+constexpr Point playlistsTab = testsupport::phoneTab(3);
+constexpr Rect playlistsTabTitle = testsupport::phoneTabTitle(3);
 constexpr Rect emptyListHint = Rect::make(0, 378, 375, 56);
 constexpr Point firstPlaylistRow{200, 139};
 constexpr Point firstTrackRow{200, 89};
@@ -43,24 +36,6 @@ class PlaylistsWindow : public testsupport::ProgramWindow {
   void SetUp() override {
     ProgramWindow::SetUp();
     playThroughGStreamer();
-  }
-
-  // A minute-long track whose title, with its artist and album, is far too long for the
-  // player's line, in the playlist "Long Road"; stored while the program is not running.
-  static void storeLongRoad() {
-    const auto track = KLFileManager::sharedInstance().createFileAtPath(
-        testsupport::makeMediaFixture(testsupport::MediaFixture::LongTaggedMP3, KLHelper::downloadsDirectory()));
-    ASSERT_TRUE(track);
-    ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return track->audioArtworkRelativePath() != ""; }, 20));
-    const auto store = platform::ObjectStore::defaultStore();
-    auto playlist = std::make_shared<KLPlaylist>();
-    playlist->setUniqueKey(platform::UUID().UUIDString());
-    playlist->setTitle("Long Road");
-    ASSERT_TRUE(store->write([&] {
-      track->setAudioTitle("A title far too long for the line under the artwork");
-      ASSERT_TRUE(store->add(playlist));
-      playlist->files().addObject(track);
-    }));
   }
 
   [[nodiscard]] bool screenShows(const std::string& step, const std::function<bool(const platform::Bitmap&)>& check) {
@@ -80,7 +55,10 @@ TEST_F(PlaylistsWindow, TheEmptyHintTakesItsLinesAndALongTitleScrollsInThePlayer
     ASSERT_EQ(program->wait(), 0) << program->output();
   }
 
-  storeLongRoad();
+  // A minute long, its title with its artist and album far too long for the player's line.
+  testsupport::storePlaylist(
+      "Long Road",
+      {{testsupport::MediaFixture::LongTaggedMP3, "A title far too long for the line under the artwork", true}});
   const auto program = launch();
   ASSERT_FALSE(windowId.empty());
   ASSERT_TRUE(screenShows("3-relaunched", [](const auto& shot) { return inkPixelsIn(shot, playlistsTabTitle) > 10; }));

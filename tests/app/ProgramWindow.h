@@ -23,6 +23,11 @@
 
 namespace testsupport {
 
+// The phone's tab bar (375×667) along the window's foot: five tabs of 75 points, each a
+// picture over its title; Browser 0, Downloads 1, Files 2, Playlists 3, Settings 4.
+[[nodiscard]] constexpr platform::Point phoneTab(int index) { return {37.5 + 75.0 * index, 643}; }
+[[nodiscard]] constexpr platform::Rect phoneTabTitle(int index) { return platform::Rect::make(75.0 * index, 652, 75, 13); }
+
 class ProgramWindow : public testing::Test {
  protected:
   void SetUp() override {

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/display/Offscreen.h"
 #include "platform/ui/Layer.h"
@@ -45,17 +48,21 @@ TEST(StripedProgressBarTest, OnlyAnAnimatedChangeIsRecordedAsAnAnimation) {
   EXPECT_EQ(bar->progress(), 0.6) << "the value is the new one at once; the display draws the way there";
 }
 
-// The bar as the download row sets it up: flat, on a light grey, in one tint, no stripes and
-// no track.
+// A bar of 200 × 6 as the download row sets it up: flat, in `tints`, no stripes and no track.
+std::shared_ptr<platform::StripedProgressBar> flatBar(std::vector<platform::Color> tints) {
+  auto bar = platform::make<platform::StripedProgressBar>(platform::Rect::make(0, 0, 200, 6));
+  bar->setStyle(platform::StripedProgressBarStyle::Flat);
+  bar->setProgressTintColors(std::move(tints));
+  bar->setHidesStripes(true);
+  bar->setHidesTrack(true);
+  return bar;
+}
+
 TEST(StripedProgressBarTest, FillsFromTheLeftInItsTintAsFarAsItsProgress) {
   constexpr platform::Color grey{0.9, 0.9, 0.9, 1};
   constexpr platform::Color tint{0, 0.48, 1, 1};
-  const auto bar = platform::make<platform::StripedProgressBar>(platform::Rect::make(0, 0, 200, 6));
-  bar->setStyle(platform::StripedProgressBarStyle::Flat);
+  const auto bar = flatBar({tint});
   bar->setBackgroundColor(grey);
-  bar->setProgressTintColors({tint});
-  bar->setHidesStripes(true);
-  bar->setHidesTrack(true);
   const struct {
     double progress;
     double filledWidth;
@@ -99,10 +106,7 @@ TEST(StripedProgressBarTest, DrawsItsTrackStripesAndGlossUnlessHidden) {
 TEST(StripedProgressBarTest, SeveralTintsShadeFromTheFirstToTheLast) {
   constexpr platform::Color red{1, 0, 0, 1};
   constexpr platform::Color blue{0, 0, 1, 1};
-  const auto bar = platform::make<platform::StripedProgressBar>(platform::Rect::make(0, 0, 200, 6));
-  bar->setStyle(platform::StripedProgressBarStyle::Flat);
-  bar->setHidesStripes(true);
-  bar->setProgressTintColors({red, blue});
+  const auto bar = flatBar({red, blue});
   bar->setProgress(1, false);
   const auto picture = platform::renderView(*bar);
   const auto left = testsupport::pixelAt(picture, {2, 3});
