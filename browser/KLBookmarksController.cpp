@@ -74,6 +74,11 @@ void KLBookmarksController::viewDidLoad() {
   reloadData();
 }
 
+void KLBookmarksController::viewDidLayoutSubviews() {
+  TableViewController::viewDidLayoutSubviews();
+  tableView()->setSeparatorInset({});
+}
+
 bool KLBookmarksController::currentURLAvailable() const {
   return url_ && !url_->empty() && urlTitle_ && !urlTitle_->empty();
 }

@@ -45,6 +45,8 @@ class KLBookmarksController final : public platform::TableViewController {
   void reloadData();
 
   void viewDidLoad() override;
+  // The lines between rows run from the left edge.
+  void viewDidLayoutSubviews() override;
 
   std::size_t numberOfRowsInSection(platform::TableView& tableView, std::size_t section) override;
   std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView& tableView,

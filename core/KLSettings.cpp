@@ -48,18 +48,16 @@ class DefaultUserAgent {
   }
 };
 
-// Speeds the players take: above 0, at most 2. What is not a number above 0 (an emptied
-// field, text, a negative number) plays at the normal speed.
-double playableSpeed(double speed) {
-  if (!std::isfinite(speed) || speed <= 0) return 1.0;
-  return std::min(speed, 2.0);
-}
-
 bool contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 }  // namespace
+
+double KLSettings::playableSpeed(double speed) {
+  if (!std::isfinite(speed) || speed <= 0) return 1.0;
+  return std::min(speed, 2.0);
+}
 
 KLSettings& KLSettings::sharedInstance() {
   static auto* instance = new KLSettings();

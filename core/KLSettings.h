@@ -61,8 +61,12 @@ class KLSettings final : public KLBaseSettings {
   [[nodiscard]] std::string homepage() const { return homepage_.get(); }
   void setHomepage(std::string value) { setOnMainThread(homepage_, std::move(value)); }
 
+  // As stored: while its field is being edited, the text typed so far.
   [[nodiscard]] double defaultPlaybackSpeed() const { return defaultPlaybackSpeed_.get(); }
   void setDefaultPlaybackSpeed(double value) { setOnMainThread(defaultPlaybackSpeed_, value); }
+  // A speed the players take: at most 2.0, and 1.0 for what is not a number above 0 (an
+  // emptied field, text, a negative number).
+  [[nodiscard]] static double playableSpeed(double speed);
 
   [[nodiscard]] bool firstFileDownloaded() const { return firstFileDownloaded_.get(); }
   void setFirstFileDownloaded(bool value) { setOnMainThread(firstFileDownloaded_, value); }

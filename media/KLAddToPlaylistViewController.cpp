@@ -35,6 +35,7 @@ void KLAddToPlaylistViewController::viewDidLoad() {
   createButton_ = platform::make<platform::Button>(headerFrame);
   createButton_->setTitle("+ Create New Playlist", platform::ControlState::Normal);
   createButton_->titleLabel()->setFont(platform::Font::systemFontOfSize(20));
+  createButton_->titleLabel()->setFontRuns({platform::FontRun{1, platform::Font::boldSystemFontOfSize(34)}});
   createButton_->addAction(platform::ControlEvent::TouchUpInside,
                            weakAction<KLAddToPlaylistViewController>(*this, &KLAddToPlaylistViewController::showNewPlaylistAlert));
   header->addSubview(createButton_);
@@ -50,6 +51,11 @@ void KLAddToPlaylistViewController::viewDidLoad() {
   navigationItem()->setRightBarButtonItem(platform::BarButtonItem::withTitle(
       "Add Track", platform::BarButtonItemStyle::Done,
       weakAction<KLAddToPlaylistViewController>(*this, &KLAddToPlaylistViewController::addTrack)));
+}
+
+void KLAddToPlaylistViewController::viewDidLayoutSubviews() {
+  TableViewController::viewDidLayoutSubviews();
+  tableView()->setSeparatorInset({});
 }
 
 void KLAddToPlaylistViewController::reloadData() {
@@ -81,19 +87,28 @@ void KLAddToPlaylistViewController::addTrack() {
     return;
   }
   if (filePath_) {
-    if (addFile(*filePath_)) {
+    const AddOutcome outcome = addFile(*filePath_);
+    if (outcome == AddOutcome::Added) {
       dismissReporting(std::nullopt);
-    } else {
-      showError(*this, "This file already exists in this playlist");
+      return;
     }
+    showError(*this, outcome == AddOutcome::AlreadyThere ? "This file already exists in this playlist"
+                                                         : "This file could not be added to this playlist");
     return;
   }
   const auto& paths = filesArray_.value();
   std::size_t refused = 0;
+  std::size_t failed = 0;
   for (const auto& path : paths) {
-    if (!addFile(path)) ++refused;
+    const AddOutcome outcome = addFile(path);
+    refused += outcome == AddOutcome::AlreadyThere;
+    failed += outcome == AddOutcome::Failed;
   }
-  if (refused == paths.size()) {
+  // A file that could not be added is never reported as one that was there already.
+  if (failed > 0) {
+    dismissReporting(failed == paths.size() ? "Selected files could not be added to playlist"
+                                            : "Some of the selected files could not be added to playlist");
+  } else if (refused == paths.size()) {
     dismissReporting("Selected files already exist in playlist");
   } else if (refused > 0) {
     dismissReporting("Some of the selected files were not added to playlist because they already exist");
@@ -102,25 +117,25 @@ void KLAddToPlaylistViewController::addTrack() {
   }
 }
 
-bool KLAddToPlaylistViewController::addFile(const std::string& path) {
+KLAddToPlaylistViewController::AddOutcome KLAddToPlaylistViewController::addFile(const std::string& path) {
   const auto& playlist = playlists_.at(static_cast<std::size_t>(selectedIndex_));
   const auto relativePath = KLFileManager::relativePathOfFile(path);
   if (!relativePath) {
     platform::log("cannot add %s to a playlist: it is not in the downloads folder", path.c_str());
-    return false;
+    return AddOutcome::Failed;
   }
   auto files = playlist->files();
   if (!files.objects(platform::Predicate{"relativePath", platform::Comparison::Equal, platform::Value(*relativePath)})
            .empty()) {
-    return false;
+    return AddOutcome::AlreadyThere;
   }
   const auto record = KLFileManager::sharedInstance().createFileAtPath(path);
   const auto store = platform::ObjectStore::defaultStore();
   if (!record || !store || !store->write([&] { files.addObject(record); })) {
     platform::log("could not add %s to the playlist", path.c_str());
-    return false;
+    return AddOutcome::Failed;
   }
-  return true;
+  return AddOutcome::Added;
 }
 
 std::size_t KLAddToPlaylistViewController::numberOfRowsInSection(platform::TableView& /*tableView*/,

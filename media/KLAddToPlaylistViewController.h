@@ -26,15 +26,20 @@ class KLAddToPlaylistViewController : public platform::TableViewController {
   KLAddToPlaylistViewController(platform::MakeKey key, std::vector<std::string> filesArray);
 
   void viewDidLoad() override;
+  // The lines between rows run from the left edge.
+  void viewDidLayoutSubviews() override;
 
   void reloadData();
   void showNewPlaylistAlert();
   void dismiss();
+  enum class AddOutcome { Added, AlreadyThere, Failed };
+
   // Adds to the chosen playlist and reports what was refused, if anything.
   void addTrack();
-  // Whether the file was added; no when the chosen playlist holds it already (or its record
-  // cannot be made). Needs a playlist chosen.
-  [[nodiscard]] bool addFile(const std::string& path);
+  // Adds the file unless the chosen playlist holds it already; Failed (logged) when it is
+  // not below the downloads folder or its record cannot be made or stored. Needs a playlist
+  // chosen.
+  [[nodiscard]] AddOutcome addFile(const std::string& path);
 
   // -1 while none is chosen.
   [[nodiscard]] std::int64_t selectedIndex() const { return selectedIndex_; }

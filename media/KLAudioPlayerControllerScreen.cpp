@@ -52,6 +52,8 @@ std::vector<std::shared_ptr<platform::View>> buildLayout(platform::InterfaceLayo
   auto table = platform::make<platform::TableView>(container->bounds(), platform::TableViewStyle::Plain);
   auto artwork = platform::make<platform::ImageView>(container->bounds());
   artwork->setContentMode(platform::ContentMode::ScaleAspectFit);
+  // Opaque: the queue behind it must not show through a picture's clear corners.
+  artwork->setBackgroundColor(platform::Color::white());
   container->addSubview(table);
   container->addSubview(artwork);
 
@@ -225,6 +227,7 @@ void KLAudioPlayerController::viewDidLoad() {
   progressSlider_->setMaximumValue(duration == 0 ? 100 : duration);
   progressSlider_->setMinimumValue(0);
 
+  songTableView_->setSeparatorInset({.left = 5});
   auto footer = platform::make<platform::View>();
   footer->setBackgroundColor(platform::Color::clear());
   songTableView_->setTableFooterView(footer);

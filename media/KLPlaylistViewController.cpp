@@ -53,6 +53,11 @@ void KLPlaylistViewController::viewDidLoad() {
   }
 }
 
+void KLPlaylistViewController::viewDidLayoutSubviews() {
+  TableViewController::viewDidLayoutSubviews();
+  tableView()->setSeparatorInset({});
+}
+
 void KLPlaylistViewController::reloadData() {
   fetchPlaylist();
   updateEmptyState();

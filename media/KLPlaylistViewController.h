@@ -17,6 +17,8 @@ class KLPlaylistViewController : public platform::TableViewController {
   KLPlaylistViewController(platform::MakeKey key, std::string playlistID);
 
   void viewDidLoad() override;
+  // The lines between rows run from the left edge.
+  void viewDidLayoutSubviews() override;
 
   void reloadData();
   void toggleEditMode();

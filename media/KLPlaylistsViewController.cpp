@@ -33,6 +33,7 @@ std::shared_ptr<platform::Label> emptyStateLabel(platform::Rect frame, const std
   label->setTextColor(color);
   label->setFont(platform::Font::systemFontOfSize(fontSize));
   label->setTextAlignment(platform::TextAlignment::Center);
+  label->setNumberOfLines(0);
   return label;
 }
 
@@ -76,6 +77,11 @@ void KLPlaylistsViewController::viewDidLoad() {
   table->setContentInset(inset);
   // The table starts at rest at its top, so the room above the first row shows.
   table->setContentOffset({0, -inset.top});
+}
+
+void KLPlaylistsViewController::viewDidLayoutSubviews() {
+  KLTableViewController::viewDidLayoutSubviews();
+  tableView()->setSeparatorInset({});
 }
 
 void KLPlaylistsViewController::viewDidAppear(bool animated) {
@@ -165,6 +171,11 @@ std::shared_ptr<platform::TableViewCell> KLPlaylistsViewController::cellForRowAt
   }
   configureCell(*cell, *playlists_.at(indexPath.row));
   return cell;
+}
+
+void KLPlaylistsViewController::willDisplayCell(platform::TableView& /*tableView*/, platform::TableViewCell& cell,
+                                                const platform::IndexPath& /*indexPath*/) {
+  cell.setSeparatorInset({});
 }
 
 bool KLPlaylistsViewController::canEditRowAtIndexPath(platform::TableView& /*tableView*/,

@@ -21,6 +21,8 @@ class KLPlaylistsViewController : public KLTableViewController {
   explicit KLPlaylistsViewController(platform::MakeKey key);
 
   void viewDidLoad() override;
+  // The lines between rows run from the left edge.
+  void viewDidLayoutSubviews() override;
   // Puts the shared banner along the bottom of the tab.
   void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
@@ -49,6 +51,9 @@ class KLPlaylistsViewController : public KLTableViewController {
                           const platform::IndexPath& indexPath) override;
   std::optional<double> heightForRowAtIndexPath(platform::TableView& tableView,
                                                 const platform::IndexPath& indexPath) override;
+  // Its line runs from the left edge.
+  void willDisplayCell(platform::TableView& tableView, platform::TableViewCell& cell,
+                       const platform::IndexPath& indexPath) override;
   // Opens the playlist.
   void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 

@@ -1,6 +1,5 @@
 #include "media/KLSpeedControls.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "core/KLSettings.h"
@@ -44,6 +43,6 @@ std::string KLSpeedControls::speedText(double speed) {
 }
 
 double KLSpeedControls::defaultPlaybackSpeed() {
-  const double speed = KLSettings::sharedInstance().defaultPlaybackSpeed();
-  return std::isfinite(speed) && speed > 0 ? speed : 1.0;
+  // Capped here too: the field stores each keystroke, and caps only when its editing ends.
+  return KLSettings::playableSpeed(KLSettings::sharedInstance().defaultPlaybackSpeed());
 }

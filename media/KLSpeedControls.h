@@ -26,7 +26,7 @@ struct KLSpeedControls {
   [[nodiscard]] static KLSpeedControls make(int labelTag, std::function<void()> plus, std::function<void()> minus);
   // "%.2fx" of the speed: 1.5 is "1.50x".
   [[nodiscard]] static std::string speedText(double speed);
-  // The settings' default speed, or 1.0 when it is not finite or not above 0: a rate of 0
-  // would keep every video paused.
+  // The settings' default speed, at most 2.0, or 1.0 when it is not finite or not above 0: a
+  // rate of 0 would keep every video paused.
   [[nodiscard]] static double defaultPlaybackSpeed();
 };

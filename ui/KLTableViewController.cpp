@@ -14,6 +14,7 @@ void KLTableViewController::viewDidLoad() {
   TableViewController::viewDidLoad();
   // An empty footer: no separators below the last row.
   tableView()->setTableFooterView(platform::make<platform::View>());
+  tableView()->setSeparatorInset({.left = 5});
 
   // The subscriptions end with this controller, so the blocks may reach it through `this`.
   auto& center = platform::NotificationCenter::defaultCenter();

@@ -9,8 +9,10 @@ namespace platform {
 
 // A one-line label whose text, when too wide for it, scrolls continuously to the left and
 // comes round again, after a start delay, at a rate in points per second of the platform's
-// clock, faded at both edges. A text that fits stays still. A new text starts over. Made with
-// make<MarqueeLabel>(frame). Main thread only.
+// clock: drawn whole (never cut with an ellipsis), faded out over the fade length at both
+// edges, and drawn again at every frame while it scrolls. A text that fits stays still and
+// is drawn as a label draws it. A new text starts over. Made with make<MarqueeLabel>(frame).
+// Main thread only.
 class MarqueeLabel : public Label {
  public:
   // The room between the end of the text and its next pass.
@@ -26,11 +28,14 @@ class MarqueeLabel : public Label {
   [[nodiscard]] double rate() const { return rate_; }
   void setRate(double rate) { rate_ = rate; }
 
-  // The width the text takes in the label's font.
+  // The width the text takes in the label's font, as it is drawn.
   [[nodiscard]] double textWidth() const;
-  [[nodiscard]] bool isScrolling() const { return textWidth() > frame().width(); }
+  [[nodiscard]] bool isScrolling() const { return textWidth() > bounds().width(); }
   // How far the text has moved left by now: 0 while it fits or while the delay runs.
   [[nodiscard]] double scrollOffset() const;
+
+  // The text at its offset, and again after the gap, while it scrolls.
+  void draw(Canvas& canvas) const override;
 
  private:
   TimeInterval animationDelay_ = 0;

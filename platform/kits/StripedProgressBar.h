@@ -42,6 +42,9 @@ class StripedProgressBar : public View {
 
   // The progress as a percentage: "42%".
   [[nodiscard]] std::string contentDescription() const override;
+  // The background, the track unless hidden, the filled part from the left with its stripes
+  // unless hidden, and the gloss over it in the gloss style.
+  void draw(Canvas& canvas) const override;
 
  private:
   StripedProgressBarStyle style_ = StripedProgressBarStyle::Gloss;

@@ -86,6 +86,11 @@ void TableView::setRowHeight(double height) {
   invalidateGeometry();
 }
 
+void TableView::setSeparatorInset(EdgeInsets inset) {
+  requireMainThread();
+  separatorInset_ = inset;
+}
+
 void TableView::setSectionHeaderHeight(double height) {
   requireMainThread();
   sectionHeaderHeight_ = height;
@@ -459,6 +464,7 @@ void TableView::updateVisibleViews() {
       cell->tableView_ = std::static_pointer_cast<TableView>(shared_from_this());
       visibleCells_[indexPath] = cell;
       addSubview(cell);
+      if (const auto delegate = lockedDelegate()) delegate->willDisplayCell(*this, *cell, indexPath);
     }
     const auto& rows = placed.sections[indexPath.section];
     cell->setFrame(Rect::make(0, rows.rowY[indexPath.row], width, rows.rowHeight[indexPath.row]));

@@ -71,6 +71,8 @@ class TableViewDelegate {
   virtual std::shared_ptr<View> viewForFooterInSection(TableView& /*tableView*/, std::size_t /*section*/) {
     return nullptr;
   }
+  // A cell is about to show the row, newly in view: the last chance to change how it looks.
+  virtual void willDisplayCell(TableView& /*tableView*/, TableViewCell& /*cell*/, const IndexPath& /*indexPath*/) {}
   virtual void didSelectRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) {}
   virtual void didDeselectRowAtIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) {}
   virtual void accessoryButtonTappedForRowWithIndexPath(TableView& /*tableView*/, const IndexPath& /*indexPath*/) {}
@@ -105,6 +107,7 @@ class TableView : public ScrollView {
   static constexpr double defaultRowHeight = 44;
   static constexpr double defaultSectionHeaderHeight = 28;
   static constexpr double defaultSectionFooterHeight = 28;
+  static constexpr EdgeInsets defaultSeparatorInset{0, 15, 0, 0};
 
   // An insertion, deletion or reload of rows, as the table was asked for it.
   struct RowUpdate {
@@ -131,6 +134,10 @@ class TableView : public ScrollView {
   void setSectionHeaderHeight(double height);
   [[nodiscard]] double sectionFooterHeight() const { return sectionFooterHeight_; }
   void setSectionFooterHeight(double height);
+  // How far in from the left and right the line under each row runs, for cells that set no
+  // inset of their own; the top and bottom are not used.
+  [[nodiscard]] EdgeInsets separatorInset() const { return separatorInset_; }
+  void setSeparatorInset(EdgeInsets inset);
   // Above the first section and below the last, with their own heights and the table's width.
   [[nodiscard]] const std::shared_ptr<View>& tableHeaderView() const { return tableHeaderView_; }
   void setTableHeaderView(std::shared_ptr<View> view);
@@ -291,6 +298,7 @@ class TableView : public ScrollView {
   double rowHeight_ = defaultRowHeight;
   double sectionHeaderHeight_ = defaultSectionHeaderHeight;
   double sectionFooterHeight_ = defaultSectionFooterHeight;
+  EdgeInsets separatorInset_ = defaultSeparatorInset;
   std::shared_ptr<View> tableHeaderView_;
   std::shared_ptr<View> tableFooterView_;
   std::shared_ptr<View> backgroundView_;

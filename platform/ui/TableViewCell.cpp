@@ -16,6 +16,8 @@ namespace platform {
 namespace {
 
 constexpr double margin = 15;
+// The detail line under the title of the subtitle style.
+constexpr Color subtitleGrey{0.5, 0.5, 0.5, 1};
 constexpr double deleteButtonWidth = 74;
 // The room at the left for the selection mark while multiple selection shows.
 constexpr double selectionMarkWidth = 38;
@@ -48,6 +50,7 @@ std::shared_ptr<Label> TableViewCell::detailTextLabel() {
   if (!detailTextLabel_) {
     detailTextLabel_ = make<Label>();
     if (style_ == TableViewCellStyle::Value1) detailTextLabel_->setTextAlignment(TextAlignment::Right);
+    if (style_ == TableViewCellStyle::Subtitle) detailTextLabel_->setTextColor(subtitleGrey);
     contentView()->addSubview(detailTextLabel_);
     setNeedsLayout();
   }
@@ -80,6 +83,17 @@ void TableViewCell::setAccessoryView(std::shared_ptr<View> view) {
 bool TableViewCell::hasAccessoryButton() const {
   return !accessoryView_ && (accessoryType_ == TableViewCellAccessoryType::DetailButton ||
                              accessoryType_ == TableViewCellAccessoryType::DetailDisclosureButton);
+}
+
+EdgeInsets TableViewCell::separatorInset() const {
+  if (separatorInset_) return *separatorInset_;
+  const auto table = tableView();
+  return table ? table->separatorInset() : TableView::defaultSeparatorInset;
+}
+
+void TableViewCell::setSeparatorInset(EdgeInsets inset) {
+  requireMainThread();
+  separatorInset_ = inset;
 }
 
 void TableViewCell::setSelectionStyle(TableViewCellSelectionStyle style) {
@@ -145,7 +159,9 @@ void TableViewCell::layoutSubviews() {
   const double height = bounds.height();
   double textLeft = margin;
   if (imageView_ && imageView_->image()) {
-    const Size size = imageView_->image()->size();
+    Size size = imageView_->image()->size();
+    // A picture taller than the row is shown smaller, to the row's height.
+    if (size.height > height && size.height > 0) size = Size{size.width * height / size.height, height};
     imageView_->setFrame(Rect::make(margin, (height - size.height) / 2, size.width, size.height));
     textLeft += size.width + margin;
   }
@@ -175,7 +191,9 @@ void TableViewCell::draw(Canvas& canvas) const {
   if (selected_ && selectionStyle_ == TableViewCellSelectionStyle::Default && !marks) {
     canvas.fill(area, palette::rowSelection);
   }
-  canvas.line(Point{margin, area.height() - 0.25}, Point{area.width(), area.height() - 0.25}, palette::separator, 0.5);
+  const EdgeInsets inset = separatorInset();
+  canvas.line(Point{inset.left, area.height() - 0.25}, Point{area.width() - inset.right, area.height() - 0.25},
+              palette::separator, 0.5);
 
   const double middle = area.height() / 2;
   if (marks) {

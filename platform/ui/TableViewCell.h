@@ -14,7 +14,7 @@ class Label;
 class TableView;
 
 // Default: a picture and a title. Value1: the detail text at the right of the title.
-// Subtitle: the detail text below the title.
+// Subtitle: the detail text below the title, in grey.
 enum class TableViewCellStyle { Default, Value1, Subtitle };
 enum class TableViewCellAccessoryType { None, DisclosureIndicator, DetailDisclosureButton, Checkmark, DetailButton };
 // Whether a selected row is highlighted.
@@ -22,7 +22,7 @@ enum class TableViewCellSelectionStyle { None, Default };
 
 // One row of a table as a person sees it. Its own views (content view, labels, picture) are
 // made on first use, inside the content view, which leaves room at the right for the
-// accessory; while the table is editing with multiple selection, the content moves right
+// accessory; a picture taller than the row is shown at the row's height; while the table is editing with multiple selection, the content moves right
 // for the selection mark, and while the row's delete button shows (a swipe), left for it. A table gives a cell out of view to its reuse queue under the cell's reuse
 // identifier, and hands it out again for another row. Made with make<TableViewCell>(style,
 // reuseIdentifier); the table that shows it is a weak back-pointer. Main thread only.
@@ -51,6 +51,10 @@ class TableViewCell : public View {
   void setAccessoryView(std::shared_ptr<View> view);
   // Whether the accessory is a button that tells the table's delegate of a tap.
   [[nodiscard]] bool hasAccessoryButton() const;
+  // How far in from the left and right the line under the row runs: the table's separator
+  // inset until one is set here.
+  [[nodiscard]] EdgeInsets separatorInset() const;
+  void setSeparatorInset(EdgeInsets inset);
   [[nodiscard]] TableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
   void setSelectionStyle(TableViewCellSelectionStyle style);
 
@@ -91,6 +95,7 @@ class TableViewCell : public View {
   std::shared_ptr<Button> deleteButton_;  // while the delete confirmation shows
   TableViewCellAccessoryType accessoryType_ = TableViewCellAccessoryType::None;
   TableViewCellSelectionStyle selectionStyle_ = TableViewCellSelectionStyle::Default;
+  std::optional<EdgeInsets> separatorInset_;
   bool selected_ = false;
   bool editing_ = false;
   bool showingDeleteConfirmation_ = false;

@@ -24,8 +24,8 @@ using testsupport::inkPixelsIn;
 using testsupport::pixelAt;
 using testsupport::tintedPixelsIn;
 
-using testsupport::phone::filesTab;
-using testsupport::phone::filesTabTitle;
+constexpr platform::Point filesTab = testsupport::phoneTab(2);
+constexpr platform::Rect filesTabTitle = testsupport::phoneTabTitle(2);
 
 // Where things are on a phone's screen (375×667). The Files tab: the status bar's 20 points,
 // the navigation bar's 44, the search bar's 44 below it, the tab bar's 49 at the bottom.
@@ -74,7 +74,7 @@ class FilesJourney : public testsupport::ProgramWindow {
  protected:
   void SetUp() override {
     ProgramWindow::SetUp();
-    playMediaThroughGStreamer();
+    playThroughGStreamer();
     downloads = KLHelper::downloadsDirectory();
     testsupport::writeTextFile(downloads + "/Music/Live/deepnotes.txt", "Deep in the folders.\nA second line.\n");
     testsupport::writeTextFile(downloads + "/pages.pdf", viewertest::pdfOfColouredPages({"1 0 0"}));

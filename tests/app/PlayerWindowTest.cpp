@@ -3,38 +3,27 @@
 // opened and played as a person would (xdotool), checked on screenshots kept in the build
 // folder.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/KLHelper.h"
-#include "files/KLFile.h"
-#include "files/KLFileManager.h"
-#include "media/KLPlaylist.h"
-#include "platform/base/UUID.h"
-#include "platform/store/ObjectStore.h"
 #include "tests/app/ProgramWindow.h"
-#include "tests/support/MainLoop.h"
+#include "tests/app/StoredPlaylist.h"
 #include "tests/support/Pictures.h"
-#include "tests/support/fixtures/MediaFixtures.h"
 
 namespace {
 
 using platform::Point;
 using platform::Rect;
-using testsupport::Pixel;
 using testsupport::inkPixelsIn;
-using testsupport::pixelAt;
 
 // Where things are on a phone's screen (375×667): the status bar's 20 points and the navigation
 // bar's 44 at the top, the tab bar's 49 at the bottom, rows of 50 whose pictures sit at x 5 and
 // texts at x 64. The playlists list keeps the banner's 50 points above its first row.
-constexpr Point playlistsTab{262, 643};
+constexpr Point playlistsTab = testsupport::phoneTab(3);
 constexpr Point firstPlaylistRow{200, 139};
 constexpr Rect firstPlaylistRowPicture = Rect::make(10, 120, 36, 36);
 constexpr Rect firstPlaylistRowTexts = Rect::make(64, 118, 200, 42);
@@ -49,44 +38,11 @@ constexpr Rect queueButtonPicture = Rect::make(344, 34, 16, 16);
 constexpr Rect firstQueueRowTexts = Rect::make(68, 68, 250, 42);
 constexpr Rect secondQueueRowTexts = Rect::make(68, 118, 250, 42);
 
-bool isRed(const Pixel& pixel) { return pixel.red > 200 && pixel.green < 60 && pixel.blue < 60; }
-
-// How many pixels of `area` are red.
-int redPixelsIn(const platform::Bitmap& shot, Rect area) {
-  int red = 0;
-  for (double y = area.origin.y; y < area.origin.y + area.height(); ++y) {
-    for (double x = area.origin.x; x < area.origin.x + area.width(); ++x) red += isRed(pixelAt(shot, Point{x, y}));
-  }
-  return red;
-}
-
 class PlayerWindow : public testsupport::ProgramWindow {
  protected:
   void SetUp() override {
     ProgramWindow::SetUp();
-    playMediaThroughGStreamer();
-  }
-
-  // "Red Song", a minute long with a red cover, then a short tone without one, in the
-  // playlist "Road Trip"; the cover written before the program starts.
-  void storeRoadTrip() {
-    const std::string downloads = KLHelper::downloadsDirectory();
-    auto& files = KLFileManager::sharedInstance();
-    const auto red = files.createFileAtPath(testsupport::makeMediaFixture(testsupport::MediaFixture::LongTaggedMP3, downloads));
-    const auto tone = files.createFileAtPath(testsupport::makeMediaFixture(testsupport::MediaFixture::ToneMP3, downloads));
-    ASSERT_TRUE(red && tone);
-    ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return red->audioArtworkRelativePath() != ""; }, 20));
-    const auto store = platform::ObjectStore::defaultStore();
-    auto playlist = std::make_shared<KLPlaylist>();
-    playlist->setUniqueKey(platform::UUID().UUIDString());
-    playlist->setTitle("Road Trip");
-    ASSERT_TRUE(store->write([&] {
-      red->setAudioTitle("Red Song");
-      ASSERT_TRUE(store->add(playlist));
-      auto tracks = playlist->files();
-      tracks.addObject(red);
-      tracks.addObject(tone);
-    }));
+    playThroughGStreamer();
   }
 
   [[nodiscard]] bool screenShows(const std::string& step, const std::function<bool(const platform::Bitmap&)>& check) {
@@ -95,14 +51,16 @@ class PlayerWindow : public testsupport::ProgramWindow {
 };
 
 TEST_F(PlayerWindow, PlaysATrackWithItsCoverFlipsToTheQueueAndListsThePlaylist) {
-  storeRoadTrip();
+  // "Red Song", a minute long with a red cover, then a short tone without one.
+  testsupport::storePlaylist("Road Trip", {{testsupport::MediaFixture::LongTaggedMP3, "Red Song", true},
+                                           {testsupport::MediaFixture::ToneMP3, "", false}});
   const auto program = launch();
   ASSERT_FALSE(windowId.empty());
   ASSERT_TRUE(screenShows("1-launched", [](const auto& shot) { return inkPixelsIn(shot, Rect::make(150, 652, 75, 13)) > 10; }));
 
   click(playlistsTab);
   ASSERT_TRUE(screenShows("2-playlists-tab", [](const auto& shot) {
-    return redPixelsIn(shot, firstPlaylistRowPicture) > 600 && inkPixelsIn(shot, firstPlaylistRowTexts) > 40;
+    return testsupport::redPixelsIn(shot, firstPlaylistRowPicture) > 600 && inkPixelsIn(shot, firstPlaylistRowTexts) > 40;
   })) << "the playlist's row, below the banner's room: the first track's cover, its title and \"2 Tracks\"";
 
   click(firstPlaylistRow);
@@ -110,12 +68,12 @@ TEST_F(PlayerWindow, PlaysATrackWithItsCoverFlipsToTheQueueAndListsThePlaylist) 
       << "the playlist's two tracks";
   click(firstRow);
   ASSERT_TRUE(screenShows("4-playing", [](const auto& shot) {
-    return redPixelsIn(shot, artwork) > 200 * 200 * 9 / 10 && inkPixelsIn(shot, titleLine) > 40;
+    return testsupport::redPixelsIn(shot, artwork) > 200 * 200 * 9 / 10 && inkPixelsIn(shot, titleLine) > 40;
   })) << "the cover filling the artwork, the title line under it";
 
   click(queueButton);
   ASSERT_TRUE(screenShows("5-queue", [](const auto& shot) {
-    return redPixelsIn(shot, artwork) == 0 && redPixelsIn(shot, queueButtonPicture) > 100 &&
+    return testsupport::redPixelsIn(shot, artwork) == 0 && testsupport::redPixelsIn(shot, queueButtonPicture) > 100 &&
            inkPixelsIn(shot, firstQueueRowTexts) > 40 && inkPixelsIn(shot, secondQueueRowTexts) > 40;
   })) << "the queue's rows in place of the artwork, which the button now shows";
 

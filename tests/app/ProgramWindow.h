@@ -5,7 +5,6 @@
 // folder) and on disk or at the loopback server. Tests of whole journeys derive from it.
 
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -24,14 +23,10 @@
 
 namespace testsupport {
 
-// The tab bar's buttons on a phone's screen (375×667), and where their titles show (in the
-// tint when selected).
-namespace phone {
-inline constexpr platform::Point filesTab{187, 643};
-inline constexpr platform::Rect filesTabTitle = platform::Rect::make(150, 652, 75, 13);
-inline constexpr platform::Point settingsTab{337, 643};
-inline constexpr platform::Rect settingsTabTitle = platform::Rect::make(300, 652, 75, 13);
-}  // namespace phone
+// The phone's tab bar (375×667) along the window's foot: five tabs of 75 points, each a
+// picture over its title; Browser 0, Downloads 1, Files 2, Playlists 3, Settings 4.
+[[nodiscard]] constexpr platform::Point phoneTab(int index) { return {37.5 + 75.0 * index, 643}; }
+[[nodiscard]] constexpr platform::Rect phoneTabTitle(int index) { return platform::Rect::make(75.0 * index, 652, 75, 13); }
 
 class ProgramWindow : public testing::Test {
  protected:
@@ -51,13 +46,12 @@ class ProgramWindow : public testing::Test {
     return program;
   }
 
-  // The programs launched from now on play media for real, through GStreamer. They leave
-  // out the leak check at their exit in the sanitizer build (this process read its own
-  // options at its start): after real playback GLib has abandoned blocks by design (its quark
-  // table's, as GStreamer grows it), which only whole allocation stacks tell apart, and the
-  // slow unwinding that gives them deadlocks the window's software GL. The players' own leaks
-  // are checked by the in-process tests.
-  static void playMediaThroughGStreamer() {
+  // The program plays through GStreamer, and is not checked for leaks at its exit in the
+  // sanitizer build (this process read its own options at its start): after real playback
+  // GLib has abandoned blocks by design (its quark table's, as GStreamer grows it), which only
+  // whole allocation stacks tell apart, and the slow unwinding that gives them deadlocks the
+  // window's software GL. The player's own leaks are checked by the in-process tests.
+  static void playThroughGStreamer() {
     setenv("VEXMO_PLAYBACK_ENGINE", "gstreamer", 1);
     const char* options = std::getenv("ASAN_OPTIONS");
     setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":detect_leaks=0").c_str(), 1);

@@ -26,6 +26,7 @@
 #include "platform/ui/Window.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/OfflineConfiguration.h"
+#include "tests/support/Person.h"
 #include "tests/support/Pictures.h"
 
 namespace {
@@ -73,8 +74,7 @@ class ScreenRender : public testing::TestWithParam<UserInterfaceIdiom> {
 };
 
 TEST_P(ScreenRender, FilesTabDrawsEachRowsNameOnItsLabelAndItsTabInTheTint) {
-  delegate->rootViewController()->tapTabBarItemAtIndex(2);
-  testsupport::drainMainLoop();
+  ASSERT_TRUE(testsupport::tapTab(*delegate->rootViewController(), 2));
 
   const auto picture = render("files");
   const auto table = KLFilesViewController::sharedInstance()->tableView();
@@ -90,10 +90,11 @@ TEST_P(ScreenRender, FilesTabDrawsEachRowsNameOnItsLabelAndItsTabInTheTint) {
 }
 
 TEST_P(ScreenRender, NewFolderAlertShowsItsFieldAndButtonsOverTheDimmedTab) {
-  delegate->rootViewController()->tapTabBarItemAtIndex(2);
+  ASSERT_TRUE(testsupport::tapTab(*delegate->rootViewController(), 2));
   const auto files = KLFilesViewController::sharedInstance();
-  files->setEditing(true, false);
-  files->createDirButton()->tap();
+  ASSERT_TRUE(testsupport::tap(*files->editButtonItem()));
+  platform::clock::advance(1);
+  ASSERT_TRUE(testsupport::tap(*files->createDirButton()));
   platform::clock::advance(1);
   testsupport::drainMainLoop();
   const auto alert = std::dynamic_pointer_cast<platform::AlertController>(files->presentedViewController());
@@ -122,8 +123,7 @@ TEST_P(ScreenRender, NewFolderAlertShowsItsFieldAndButtonsOverTheDimmedTab) {
 }
 
 TEST_P(ScreenRender, SettingsTabShowsItsTitleAndItsTabInTheTint) {
-  delegate->rootViewController()->tapTabBarItemAtIndex(4);
-  testsupport::drainMainLoop();
+  ASSERT_TRUE(testsupport::tapTab(*delegate->rootViewController(), 4));
 
   const auto picture = render("settings");
   EXPECT_GT(inkPixelsIn(picture, Rect::make(0, 0, picture.width, 44)), 20) << "the bar's title";

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -26,8 +27,8 @@ using testsupport::tintedPixelsIn;
 // Where things are on a phone's screen (375×667): the status bar's 20 points at the top, the
 // navigation bar's 44 below it, then the search bar's 44, the tab bar's 49 at the bottom with
 // the toolbar's 44 above it, rows of 45 below the path.
-using testsupport::phone::filesTab;
-using testsupport::phone::filesTabTitle;
+constexpr Point filesTab = testsupport::phoneTab(2);
+constexpr Rect filesTabTitle = testsupport::phoneTabTitle(2);
 constexpr Point editButton{340, 41};
 constexpr Rect rightOfNavigationBar = Rect::make(290, 26, 85, 32);
 constexpr Rect leftOfNavigationBar = Rect::make(0, 26, 90, 32);
@@ -42,8 +43,8 @@ constexpr Rect firstRowIcon = Rect::make(15, 138, 30, 24);
 // The folder's path under the navigation bar, after its leading "/".
 constexpr Rect pathBelowRoot = Rect::make(12, 110, 80, 16);
 constexpr Point firstRowDeleteButton{338, 150};
-using testsupport::phone::settingsTab;
-using testsupport::phone::settingsTabTitle;
+constexpr Point settingsTab = testsupport::phoneTab(4);
+constexpr Rect settingsTabTitle = testsupport::phoneTabTitle(4);
 // The Settings tab's first row, "Search Engine", with the engine's name at its right: a
 // longer name reaches further left.
 constexpr Point searchEngineRow{187, 114};
@@ -51,6 +52,29 @@ constexpr Rect leftOfAShortEngineName = Rect::make(225, 104, 30, 20);
 // The second row of the engines' list, and where its checkmark shows.
 constexpr Point secondEngineRow{187, 130};
 constexpr Rect secondEngineCheckmark = Rect::make(330, 118, 40, 24);
+// The form's rows are 44 high under section titles of 28: the Passcode section's first row
+// lies at y 368 to 412, its second below it with the switch at its right.
+constexpr Point firstPasscodeRow{187, 390};
+constexpr Rect touchIDSwitch = Rect::make(309, 419, 51, 31);
+// Where only the longer of the passcode screen's prompts reaches, at the left of its line.
+constexpr Rect leftOfTheLongerPrompt = Rect::make(55, 188, 35, 22);
+
+// "on" for a green track, "off" for a white one with its grey rim, "(not drawn)" else.
+std::string drawnSwitch(const platform::Bitmap& shot) {
+  int green = 0;
+  int rim = 0;
+  for (double y = touchIDSwitch.origin.y; y < touchIDSwitch.origin.y + touchIDSwitch.height(); ++y) {
+    for (double x = touchIDSwitch.origin.x; x < touchIDSwitch.origin.x + touchIDSwitch.width(); ++x) {
+      const auto pixel = pixelAt(shot, Point{x, y});
+      green += pixel.green > 180 && pixel.red < 120 && pixel.blue < 150;
+      rim += pixel.red > 210 && pixel.red < 238 && std::abs(pixel.red - pixel.blue) < 4;
+    }
+  }
+  const auto middle = pixelAt(shot, Point{touchIDSwitch.origin.x + 30, touchIDSwitch.origin.y + 15});
+  if (green > 500) return "on";
+  if (green == 0 && rim > 30 && testsupport::shows(middle, platform::Color::white(), 4)) return "off";
+  return "(not drawn)";
+}
 
 class VexmoWindow : public testsupport::ProgramWindow {
  protected:
@@ -154,6 +178,34 @@ TEST_F(VexmoWindow, SettingsTabKeepsTheChosenSearchEngineAcrossARestart) {
   EXPECT_TRUE(screenShows("settings-5-restarted", [](const auto& shot) {
     return tintedPixelsIn(shot, settingsTabTitle) > 10 && inkPixelsIn(shot, leftOfAShortEngineName) > 10;
   })) << "the second engine's longer name in the row after the restart";
+}
+
+TEST_F(VexmoWindow, SettingsTabShowsTheFingerprintSwitchOfANewPasscodeWhichAClickTurnsOn) {
+  const auto program = launch();
+  ASSERT_FALSE(windowId.empty());
+  ASSERT_TRUE(showsTheLaunchedTabs("switch-0-launched"));
+
+  click(settingsTab);
+  ASSERT_TRUE(screenShows("switch-1-tab", [](const auto& shot) {
+    return tintedPixelsIn(shot, settingsTabTitle) > 10 && drawnSwitch(shot) == "(not drawn)";
+  })) << "the Settings tab, no switch before a passcode is set";
+  click(firstPasscodeRow);  // "Set a Passcode"
+  ASSERT_TRUE(screenShows("switch-2-set-passcode", [](const auto& shot) {
+    return tintedPixelsIn(shot, settingsTabTitle) == 0 && inkPixelsIn(shot, leftOfTheLongerPrompt) == 0;
+  })) << "the passcode screen asking for a new passcode";
+  typeText("2468");
+  ASSERT_TRUE(screenShows("switch-3-again", [](const auto& shot) { return inkPixelsIn(shot, leftOfTheLongerPrompt) > 10; }))
+      << "asking for it again";
+  typeText("2468");
+
+  ASSERT_TRUE(screenShows("switch-4-off", [](const auto& shot) {
+    return tintedPixelsIn(shot, settingsTabTitle) > 10 && drawnSwitch(shot) == "off";
+  })) << "back on the form, its fingerprint switch drawn off";
+  click(Point{touchIDSwitch.origin.x + touchIDSwitch.width() / 2, touchIDSwitch.origin.y + touchIDSwitch.height() / 2});
+  EXPECT_TRUE(screenShows("switch-5-on", [](const auto& shot) { return drawnSwitch(shot) == "on"; }));
+
+  program->sendSignal(SIGTERM);
+  EXPECT_EQ(program->wait(), 0) << program->output();
 }
 
 }  // namespace

@@ -84,16 +84,16 @@ TEST(LockSplash, CancelGoesBackToTheSplashWhoseButtonsAskAgain) {
 
   const auto entry = passcodeEntry();
   ASSERT_TRUE(entry);
-  entry->navigationItem()->rightBarButtonItem()->tap();
+  ASSERT_TRUE(testsupport::tap(*entry->navigationItem()->rightBarButtonItem()));
   EXPECT_EQ(splash()->presentedViewController(), nullptr);
   EXPECT_EQ(tab.tabs->presentedViewController(), splash()) << "still locked";
 
   // No fingerprint reader here: the fingerprint button asks for the passcode as well.
   for (const auto& button : {splash()->touchIDButton(), splash()->passcodeIconButton()}) {
-    button->tap();
+    ASSERT_TRUE(testsupport::tap(*button));
     const auto again = settingstest::passcodeScreenOver(*splash());
     ASSERT_TRUE(again);
-    again->cancelPressed();
+    ASSERT_TRUE(testsupport::tap(*again->navigationItem()->rightBarButtonItem()));
   }
 }
 
@@ -137,7 +137,7 @@ TEST(LockSplash, TheAttemptLimitKeepsTheAppLockedAndEachFurtherFailureWaitsLonge
   EXPECT_EQ(tab.tabs->presentedViewController(), splash());
 
   // Even the right passcode waits out the lockout.
-  splash()->passcodeButton()->tap();
+  ASSERT_TRUE(testsupport::tap(*splash()->passcodeButton()));
   entry = settingstest::passcodeScreenOver(*splash());
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->promptLabel()->text(), "Too many wrong passcodes. Try again in 1 minute");
@@ -150,7 +150,7 @@ TEST(LockSplash, TheAttemptLimitKeepsTheAppLockedAndEachFurtherFailureWaitsLonge
   typePasscode(*entry, "0000");
   ASSERT_TRUE(testsupport::runMainLoopUntil([] { return splashAlert() != nullptr; }));
   ASSERT_TRUE(testsupport::tapAlertButton(*splashAlert(), "OK"));
-  splash()->passcodeButton()->tap();
+  ASSERT_TRUE(testsupport::tap(*splash()->passcodeButton()));
   entry = settingstest::passcodeScreenOver(*splash());
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->promptLabel()->text(), "Too many wrong passcodes. Try again in 2 minutes");

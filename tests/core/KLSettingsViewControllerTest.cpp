@@ -4,16 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "core/KLSettings.h"
+#include "media/KLSpeedControls.h"
+#include "platform/display/Offscreen.h"
 #include "platform/kits/PasscodeLock.h"
 #include "platform/storage/AppHome.h"
 #include "platform/storage/UserDefaults.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/TableViewController.h"
 #include "tests/core/SettingsTab.h"
-#include "tests/support/Keyboard.h"
+#include "tests/support/Person.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/fixtures/FileTree.h"
 
 namespace {
@@ -32,7 +37,7 @@ void choose(const SettingsTab& tab, const std::string& row, const std::string& c
   tab.tapRow(row);
   const auto list = tab.top<platform::TableViewController>();
   ASSERT_TRUE(list && list != tab.settings) << row;
-  EXPECT_TRUE(list->tableView()->tapRowAtIndexPath(settingstest::rowTitled(*list->tableView(), choice))) << choice;
+  EXPECT_TRUE(testsupport::tapRow(*list->tableView(), settingstest::rowTitled(*list->tableView(), choice))) << choice;
   tab.tapBack();
 }
 
@@ -67,8 +72,7 @@ TEST(SettingsTab, CustomUserAgentRowShowsOnlyWhileCustomIsChosen) {
   choose(tab, "User Agent", "Custom");
   EXPECT_EQ(tab.rows().at(4), "Custom User Agent []");
   tab.tapRow("Custom User Agent");
-  const auto field = tab.cellOf("Custom User Agent")->textField();
-  field->insertText("Agent/1");
+  testsupport::type(tab.window(), "Agent/1");
   EXPECT_EQ(settings.customUserAgent(), "Agent/1") << "stored as it is typed";
   EXPECT_EQ(settings.userAgent(), "Agent/1");
 
@@ -90,8 +94,8 @@ TEST(SettingsTab, PlaybackSpeedIsCappedAtTwoAndAnythingButASpeedBecomesOne) {
     tab.tapRow("Playback Speed (0.5-2.0)");
     const auto field = tab.cellOf("Playback Speed (0.5-2.0)")->textField();
     ASSERT_TRUE(field->isFirstResponder()) << row.typed;
-    testsupport::retype(*field, row.typed);
-    field->pressReturnKey();
+    testsupport::retype(tab.window(), *field, row.typed);
+    testsupport::press(tab.window(), platform::Key::Return);
 
     EXPECT_EQ(KLSettings::sharedInstance().defaultPlaybackSpeed(), row.stored) << row.typed;
     EXPECT_EQ(platform::UserDefaults::standardUserDefaults().doubleForKey("defaultPlaybackSpeed_KL"), row.stored)
@@ -110,8 +114,7 @@ TEST(SettingsTab, SetPasscodeAsksTwiceStartsOverOnAMismatchAndKeepsOnlyAHash) {
   EXPECT_TRUE(screen->passcodeField()->isFirstResponder());
   EXPECT_TRUE(screen->passcodeField()->isHidden());
 
-  screen->passcodeField()->insertText("7");
-  screen->passcodeField()->insertText("x");  // no such key on a number pad
+  testsupport::type(tab.window(), "7x");  // no "x" on a number pad
   EXPECT_EQ(screen->dotsLabel()->text(), "● ○ ○ ○");
   settingstest::typePasscode(*screen, "356");
   EXPECT_EQ(settingstest::passcodeScreenText(*screen), "Set Passcode | Please re-enter your passcode | ○ ○ ○ ○");
@@ -139,7 +142,7 @@ TEST(SettingsTab, CancelLeavesThePasscodeUnset) {
   const auto screen = settingstest::passcodeScreenOver(*tab.tabs);
   ASSERT_TRUE(screen);
   settingstest::typePasscode(*screen, "1111");
-  screen->navigationItem()->rightBarButtonItem()->tap();
+  ASSERT_TRUE(testsupport::tap(*screen->navigationItem()->rightBarButtonItem()));
 
   EXPECT_EQ(tab.tabs->presentedViewController(), nullptr);
   EXPECT_FALSE(platform::passcode::PasscodeLock::sharedLock().isPasscodeSet());
@@ -168,7 +171,26 @@ TEST(SettingsTab, DeletePasscodeAndTheAlertsOfAFormThatIsBehind) {
   ASSERT_TRUE(testsupport::tapAlertButton(*tab.alert(), "Ok"));
 }
 
-TEST(SettingsTab, TouchIDSwitchTurnsTheLocksFingerprintPreferenceOn) {
+// What the switch of a row shows in a picture of the window: "on" for its green track, "off"
+// for a white track inside a grey rim, else "(not drawn)".
+std::string drawnSwitch(const platform::Bitmap& picture, const platform::View& control) {
+  const auto frame = control.convertRectToView(control.bounds(), nullptr);
+  int green = 0;
+  int rim = 0;
+  for (double y = frame.origin.y; y < frame.origin.y + frame.height(); ++y) {
+    for (double x = frame.origin.x; x < frame.origin.x + frame.width(); ++x) {
+      const auto pixel = testsupport::pixelAt(picture, {x, y});
+      green += pixel.green > 180 && pixel.red < 120 && pixel.blue < 150;
+      rim += pixel.red > 210 && pixel.red < 238 && std::abs(pixel.red - pixel.blue) < 4;
+    }
+  }
+  const auto middle = testsupport::pixelAt(picture, testsupport::middleInWindow(control));
+  if (green > 500) return "on";
+  if (green == 0 && rim > 30 && testsupport::shows(middle, platform::Color::white(), 2)) return "off";
+  return "(not drawn)";
+}
+
+TEST(SettingsTab, TouchIDSwitchShowsItsStateAndATapTurnsTheLocksFingerprintPreferenceOn) {
   ASSERT_TRUE(platform::keychain::setPassword(settingstest::passcodeItem, "2468"));
   SettingsTab tab;
   // The app is locked: open it first.
@@ -176,12 +198,36 @@ TEST(SettingsTab, TouchIDSwitchTurnsTheLocksFingerprintPreferenceOn) {
   ASSERT_TRUE(entry);
   settingstest::typePasscode(*entry, "2468");
   ASSERT_EQ(tab.tabs->presentedViewController(), nullptr);
+  tab.open();
+  const auto row = settingstest::rowTitled(*tab.table, "Use Touch ID");
+  tab.table->scrollToRowAtIndexPath(row, false);
+  const auto control = tab.cellOf("Use Touch ID")->switchControl();
+  ASSERT_TRUE(control);
+  tab.settle();
+  auto picture = platform::renderView(tab.window());
+  testsupport::keep(picture, "settings-switch-off");
+  EXPECT_EQ(drawnSwitch(picture, *control), "off");
 
-  tab.cellOf("Use Touch ID")->switchControl()->tap();
+  ASSERT_TRUE(testsupport::tap(*control));
 
   EXPECT_TRUE(KLSettings::sharedInstance().useTouchID());
   EXPECT_TRUE(platform::passcode::PasscodeLock::sharedLock().isTouchIDEnabled());
   EXPECT_EQ(tab.rows().back(), "Use Touch ID (on)");
+  tab.settle();
+  picture = platform::renderView(tab.window());
+  testsupport::keep(picture, "settings-switch-on");
+  EXPECT_EQ(drawnSwitch(picture, *tab.cellOf("Use Touch ID")->switchControl()), "on");
+}
+
+TEST(SettingsTab, ASpeedTypedAboveTwoPlaysAtTwoThoughItsEditingNeverEnded) {
+  SettingsTab tab;
+  tab.tapRow("Playback Speed (0.5-2.0)");
+  const auto field = tab.cellOf("Playback Speed (0.5-2.0)")->textField();
+  ASSERT_TRUE(field->isFirstResponder());
+  testsupport::retype(tab.window(), *field, "7");
+  platform::Application::sharedApplication().moveToBackground();
+
+  EXPECT_EQ(KLSpeedControls::defaultPlaybackSpeed(), 2.0) << "the speed the players start at";
 }
 
 }  // namespace

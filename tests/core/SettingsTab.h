@@ -22,6 +22,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Switch.h"
@@ -30,6 +31,7 @@
 #include "tests/support/AlertActions.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/OfflineConfiguration.h"
+#include "tests/support/Person.h"
 
 namespace settingstest {
 
@@ -80,10 +82,12 @@ inline IndexPath rowTitled(platform::TableView& table, const std::string& title)
   return {99, 99};
 }
 
-// Types digits on a passcode screen, one key at a time, and waits out the moment the screen
-// takes to see the entry complete, until it has taken the digits away.
+// Types digits on a passcode screen's keyboard, one key at a time, and waits out the moment
+// the screen takes to see the entry complete, until it has taken the digits away.
 inline void typePasscode(platform::passcode::PasscodeViewController& screen, const std::string& digits) {
-  for (const char digit : digits) screen.passcodeField()->insertText(std::string(1, digit));
+  const auto window = screen.view()->window();
+  ASSERT_TRUE(window) << "the passcode screen shows in no window";
+  testsupport::type(*window, digits);
   platform::clock::advance(platform::passcode::PasscodeViewController::completionDelay);
   EXPECT_TRUE(testsupport::runMainLoopUntil([&] { return screen.passcodeField()->text().empty(); })) << digits;
 }
@@ -115,23 +119,32 @@ inline std::shared_ptr<platform::passcode::PasscodeViewController> passcodeEntry
 }
 
 struct SettingsTab {
-  // Launches the app, on virtual time, and taps the Settings tab.
+  // Launches the app, on virtual time, and taps the Settings tab, unless the passcode lock
+  // covers the tabs: a test that unlocks the app then taps it with open().
   SettingsTab() {
     platform::clock::useVirtualTime(platform::Date{1'500'000'000});
     testsupport::keepConfigurationServiceOnLoopback();
     delegate = platform::make<AppDelegate>();
     platform::Application::sharedApplication().launch(delegate);
     tabs = delegate->rootViewController();
-    tabs->tapTabBarItemAtIndex(settingsTab);
     settings = delegate->settingsViewController();
     table = settings->tableView();
+    if (!tabs->presentedViewController()) open();
+  }
+
+  void open() const { EXPECT_TRUE(testsupport::tapTab(*tabs, settingsTab)); }
+
+  [[nodiscard]] platform::Window& window() const { return *delegate->window(); }
+
+  // The clock moved on past every transition under way, for a picture of where they end.
+  static void settle() {
+    platform::clock::advance(1);
+    testsupport::drainMainLoop();
   }
 
   [[nodiscard]] Lines rows() const { return rowsOf(*table); }
 
-  void tapRow(const std::string& title) const {
-    EXPECT_TRUE(table->tapRowAtIndexPath(rowTitled(*table, title))) << title;
-  }
+  void tapRow(const std::string& title) const { EXPECT_TRUE(testsupport::tapRow(*table, rowTitled(*table, title))) << title; }
 
   [[nodiscard]] std::shared_ptr<platform::forms::FormCell> cellOf(const std::string& title) const {
     return std::dynamic_pointer_cast<platform::forms::FormCell>(table->cellForRowAtIndexPath(rowTitled(*table, title)));
@@ -147,7 +160,11 @@ struct SettingsTab {
     return std::dynamic_pointer_cast<T>(navigation()->topViewController());
   }
 
-  void tapBack() const { navigation()->popViewControllerAnimated(true); }
+  void tapBack() const {
+    const auto back = navigation()->navigationBar()->leftItemView();
+    ASSERT_TRUE(back) << "no back button";
+    EXPECT_TRUE(testsupport::tap(*back));
+  }
 
   [[nodiscard]] std::shared_ptr<platform::AlertController> alert() const {
     return std::dynamic_pointer_cast<platform::AlertController>(tabs->presentedViewController());

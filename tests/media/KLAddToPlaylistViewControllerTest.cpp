@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "files/KLFilesViewController.h"
+#include "platform/display/Offscreen.h"
 #include "platform/ui/Button.h"
 #include "tests/media/PlaylistsTab.h"
+#include "tests/support/Person.h"
+#include "tests/support/Pictures.h"
 
 namespace playliststest {
 namespace {
@@ -193,6 +196,70 @@ TEST_F(KLAddToPlaylistViewControllerTest, OneFileSelectedInTheFilesTabIsAddedAsA
 
   EXPECT_FALSE(isShowing());
   EXPECT_EQ(alertShown(), "Error!: Selected files already exist in playlist [Ok]");
+}
+
+TEST_F(KLAddToPlaylistViewControllerTest, AFileThatCannotBeAddedIsNotReportedAsOneAlreadyThere) {
+  const auto playlist = storePlaylist("Mine");
+  const std::string a = userFile(MediaFixture::ToneMP3, "a.mp3");
+  // Beside the downloads folder, not in it: no record can be made for it.
+  const std::string outside =
+      testsupport::makeMediaFixture(MediaFixture::TaggedMP3, platform::path::deletingLastPathComponent(downloads));
+  const struct {
+    Paths paths;
+    bool groupScreen;
+    bool staysOpen;
+    const char* message;
+  } cases[] = {
+      {{outside}, false, true, "This file could not be added to this playlist"},
+      {{outside}, true, false, "Selected files could not be added to playlist"},
+      {{outside, a}, true, false, "Some of the selected files could not be added to playlist"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.paths.size());
+    adding = row.groupScreen ? presentAddToPlaylist(row.paths) : presentAddToPlaylist(row.paths.front());
+    ASSERT_TRUE(testsupport::tapRow(*adding->tableView(), {0, 0}));
+    ASSERT_TRUE(testsupport::tap(*adding->navigationItem()->rightBarButtonItem()));
+
+    EXPECT_EQ(isShowing(), row.staysOpen);
+    EXPECT_EQ(alertShown(), std::string("Error!: ") + row.message + " [Ok]");
+    answerAlert("Ok");
+    if (isShowing()) {
+      ASSERT_TRUE(testsupport::tap(*adding->navigationItem()->leftBarButtonItem()));
+    }
+    testsupport::drainMainLoop();
+  }
+  EXPECT_EQ(relativePathsIn(playlist), Paths{"/a.mp3"});
+}
+
+TEST_F(KLAddToPlaylistViewControllerTest, TheCreateButtonsPlusIsDrawnLargerThanItsWords) {
+  adding = presentAddToPlaylist(userFile(MediaFixture::ToneMP3, "a.mp3"));
+  advance(1);
+  const auto picture = platform::renderView(*delegate->window());
+  testsupport::keep(picture, "add-to-playlist");
+  const auto button = adding->createButton()->convertRectToView(adding->createButton()->bounds(), nullptr);
+  // The height of the ink in each run of columns with ink, from the left: the plus sign, then
+  // the letters of "Create".
+  std::vector<int> heights;
+  bool inGlyph = false;
+  for (double x = button.origin.x; x < button.origin.x + button.width() && heights.size() < 2; ++x) {
+    int top = -1;
+    int bottom = -1;
+    for (double y = button.origin.y; y < button.origin.y + button.height(); ++y) {
+      if (testsupport::tintedPixelsIn(picture, platform::Rect::make(x, y, 1, 1)) == 0) continue;
+      if (top < 0) top = static_cast<int>(y);
+      bottom = static_cast<int>(y);
+    }
+    if (top < 0) {
+      inGlyph = false;
+      continue;
+    }
+    if (!inGlyph) heights.push_back(0);
+    inGlyph = true;
+    heights.back() = std::max(heights.back(), bottom - top + 1);
+  }
+  ASSERT_EQ(heights.size(), 2u) << "the plus and the C";
+  EXPECT_GT(heights[0], 18) << "the plus in bold 34";
+  EXPECT_LT(heights[1], heights[0]) << "\"Create\" in 20";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "media/KLAudioPlayerController.h"
 #include "media/KLAudioPlayerTableViewCell.h"
+#include "platform/display/Offscreen.h"
 #include "platform/kits/ImageLoader.h"
 #include "platform/kits/MarqueeLabel.h"
 #include "platform/kits/NowPlayingIndicatorView.h"
@@ -13,6 +14,8 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/Window.h"
 #include "tests/media/PlaylistsTab.h"
+#include "tests/support/Person.h"
+#include "tests/support/Pictures.h"
 
 namespace playliststest {
 namespace {
@@ -251,6 +254,73 @@ TEST_F(KLAudioPlayerScreenTest, RemoteCommandsReachThePlayerOnlyOnceItsScreenHas
   playFromPlaylist(tracks, 0);
   toggle();
   EXPECT_FALSE(manager().isPlaying());
+}
+
+platform::Rect inWindow(const platform::View& view) { return view.convertRectToView(view.bounds(), nullptr); }
+
+TEST_F(KLAudioPlayerScreenTest, ANextTrackWithoutACoverShowsOnlyItsOwnPicture) {
+  const auto covered = trackRecord(userFile(MediaFixture::TaggedMP3, "covered.mp3"), true);
+  const auto plain = trackRecord(userFile(MediaFixture::ToneMP3, "plain.mp3"), false);
+  playFromPlaylist({covered, plain}, 0);
+  ASSERT_TRUE(testsupport::runMainLoopUntil(
+      [&] { return player().artworkView()->image()->path() == *covered->audioArtworkPath(); }));
+  advance(1);
+  const auto artwork = inWindow(*player().containerView());
+  auto picture = platform::renderView(*delegate->window());
+  EXPECT_GT(testsupport::redPixelsIn(picture, artwork), artwork.width() * artwork.height() * 0.9) << "the red cover";
+
+  ASSERT_TRUE(testsupport::tap(*player().nextButton()));
+  advance(1);
+  picture = platform::renderView(*delegate->window());
+  testsupport::keep(picture, "player-next-without-cover");
+  EXPECT_EQ(testsupport::redPixelsIn(picture, artwork), 0) << "nothing of the cover before, behind the picture's round corners";
+}
+
+TEST_F(KLAudioPlayerScreenTest, ALongTitleLineScrollsAcrossItsLabel) {
+  auto tracks = threeTracks();
+  ASSERT_TRUE(store_->write([&] { tracks[0]->setAudioTitle("A title far too long for the line under the artwork"); }));
+  playFromPlaylist(tracks, 0);
+  advance(1);
+  const auto line = inWindow(*player().marqueeLabel());
+  const auto before = platform::renderView(*delegate->window());
+  testsupport::keep(before, "player-title-line");
+  advance(0.2);
+  const auto after = platform::renderView(*delegate->window());
+
+  EXPECT_GT(testsupport::changedPixelsIn(before, after, line), 100) << "the text 10 points further left";
+  EXPECT_GT(testsupport::inkPixelsIn(after, line), 100);
+}
+
+TEST_F(KLAudioPlayerScreenTest, QueueRowsDrawTheirArtistInGreyAndTheirLinesFromFivePointsIn) {
+  auto tracks = threeTracks();
+  ASSERT_TRUE(store_->write([&] {
+    for (const auto& track : tracks) track->setAudioArtist("The Artist");
+  }));
+  playFromPlaylist(tracks, 0);
+  ASSERT_TRUE(testsupport::tap(*player().toggleButton()));
+  advance(1);
+  const auto picture = platform::renderView(*delegate->window());
+  testsupport::keep(picture, "player-queue");
+  const auto cell = player().songTableView()->cellForRowAtIndexPath({0, 1});
+  ASSERT_TRUE(cell);
+  const auto detail = inWindow(*cell->detailTextLabel());
+  int grey = 0;
+  int black = 0;
+  for (double y = detail.origin.y; y < detail.origin.y + detail.height(); ++y) {
+    for (double x = detail.origin.x; x < detail.origin.x + detail.width(); ++x) {
+      const auto pixel = testsupport::pixelAt(picture, {x, y});
+      black += pixel.red < 40 && pixel.green < 40 && pixel.blue < 40;
+      grey += pixel.red > 100 && pixel.red < 180 && std::abs(pixel.red - pixel.blue) < 10;
+    }
+  }
+  EXPECT_GT(grey, 20) << "\"The Artist\" in grey, in " << platform::describe(detail);
+  EXPECT_EQ(black, 0);
+
+  const auto row = inWindow(*cell);
+  const double line = row.origin.y + row.height() - 1;
+  EXPECT_TRUE(testsupport::shows(testsupport::pixelAt(picture, {row.origin.x + 3, line}), platform::Color::white(), 2))
+      << "the line under the row starts 5 points in";
+  EXPECT_LT(testsupport::pixelAt(picture, {row.origin.x + 7, line}).red, 245);
 }
 
 struct PresentationCase {

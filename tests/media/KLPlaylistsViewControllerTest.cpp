@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/display/Offscreen.h"
 #include "platform/kits/NowPlayingIndicatorView.h"
 #include "platform/ui/Device.h"
 #include "tests/media/PlaylistsTab.h"
+#include "tests/support/Person.h"
+#include "tests/support/Pictures.h"
 
 namespace playliststest {
 namespace {
@@ -104,6 +107,51 @@ TEST_F(KLPlaylistsViewControllerTest, TappingAPlaylistOpensIt) {
   ASSERT_TRUE(opened);
   EXPECT_EQ(opened->title(), "Road");
   EXPECT_EQ(opened->tableView()->numberOfRowsInSection(0), 3u);
+}
+
+// The hint of a table's empty state below its title, in window coordinates.
+platform::Rect hintArea(platform::TableView& shown) {
+  const auto inWindow = [](const platform::View& view) { return view.convertRectToView(view.bounds(), nullptr); };
+  const auto title = inWindow(*shown.backgroundView()->subviews().at(0));
+  const auto hint = inWindow(*shown.backgroundView()->subviews().at(1));
+  const double top = title.origin.y + title.height();
+  return platform::Rect::make(hint.origin.x, top, hint.width(), hint.origin.y + hint.height() - top);
+}
+
+TEST_F(KLPlaylistsViewControllerTest, EmptyStateHintsAreDrawnLineByLine) {
+  platform::clock::advance(1);
+  testsupport::drainMainLoop();
+  auto picture = platform::renderView(*delegate->window());
+  testsupport::keep(picture, "playlists-empty");
+  EXPECT_EQ(testsupport::linesOfInkIn(picture, hintArea(*table)), 2) << "\"You can create a playlist\", \"using the + button on top left\"";
+
+  storePlaylist("Empty");
+  ASSERT_TRUE(testsupport::tapRow(*table, {0, 0}));
+  const auto opened = std::dynamic_pointer_cast<KLPlaylistViewController>(
+      screen->navigationController()->topViewController());
+  ASSERT_TRUE(opened);
+  platform::clock::advance(1);
+  testsupport::drainMainLoop();
+  picture = platform::renderView(*delegate->window());
+  testsupport::keep(picture, "playlist-empty");
+  EXPECT_EQ(testsupport::linesOfInkIn(picture, hintArea(*opened->tableView())), 3)
+      << "\"You can add files by tapping\", \"on an audio or video file\", \"in files tab\"";
+}
+
+TEST_F(KLPlaylistsViewControllerTest, TheLinesBetweenRowsRunFromTheLeftEdge) {
+  storePlaylist("Road");
+  storePlaylist("Trip");
+  platform::clock::advance(1);
+  testsupport::drainMainLoop();
+  const auto picture = platform::renderView(*delegate->window());
+  const auto cell = table->cellForRowAtIndexPath({0, 0});
+  ASSERT_TRUE(cell);
+  const auto row = cell->convertRectToView(cell->bounds(), nullptr);
+  const double line = row.origin.y + row.height() - 1;
+  for (const double x : {1.0, 10.0, 200.0}) {
+    const auto pixel = testsupport::pixelAt(picture, {x, line});
+    EXPECT_LT(pixel.red, 245) << "the line under the first row at x " << x << ": " << testsupport::describe(pixel);
+  }
 }
 
 struct BannerCase {

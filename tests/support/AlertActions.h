@@ -7,6 +7,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/View.h"
+#include "tests/support/Person.h"
 
 namespace testsupport {
 
@@ -29,11 +30,21 @@ inline std::vector<std::string> alertButtonTitles(platform::AlertController& ale
   return titles;
 }
 
-// Taps the alert's button titled `title` as a person would; false when it has none.
+// Taps the alert's button titled `title` as a person would: a touch sent through the window
+// at the button's place, which runs the button's action at once; the main loop is left to
+// the caller. False when the alert has no such button, or when a person could not touch it
+// there (the failure is reported).
 [[nodiscard]] inline bool tapAlertButton(platform::AlertController& alert, const std::string& title) {
   for (const auto& button : alertButtons(alert)) {
     if (button->titleForState(platform::ControlState::Normal) != title) continue;
-    button->tap();
+    const auto window = button->window();
+    if (window) window->layoutIfNeeded();
+    const auto point = middleInWindow(*button);
+    const auto reaches = touchReaches(*button, point);
+    EXPECT_TRUE(reaches) << "the alert's button " << title;
+    if (!reaches) return false;
+    window->sendTouch(platform::TouchPhase::Began, point);
+    window->sendTouch(platform::TouchPhase::Ended, point);
     return true;
   }
   return false;

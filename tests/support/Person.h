@@ -25,6 +25,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -239,6 +240,15 @@ inline void replaceTypedText(platform::Window& window, std::string_view text) {
     if (button && button->currentTitle() == "Delete") return tap(*button);
   }
   return testing::AssertionFailure() << "no Delete button on row " << platform::describe(indexPath);
+}
+
+// The text field being edited emptied key by key (Backspace at its end), then `text` typed.
+inline void retype(platform::Window& window, const platform::TextField& field, std::string_view text) {
+  window.sendKey(platform::KeyPress{platform::Key::End});
+  for (std::size_t left = field.text().size(); left > 0 && !field.text().empty(); --left) {
+    window.sendKey(platform::KeyPress{platform::Key::Backspace});
+  }
+  type(window, text);
 }
 
 }  // namespace testsupport

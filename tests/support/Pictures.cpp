@@ -51,6 +51,40 @@ int tintedPixelsIn(const platform::Bitmap& picture, platform::Rect area) {
   return tinted;
 }
 
+int redPixelsIn(const platform::Bitmap& picture, platform::Rect area) {
+  int red = 0;
+  for (double y = area.origin.y; y < area.origin.y + area.height(); ++y) {
+    for (double x = area.origin.x; x < area.origin.x + area.width(); ++x) {
+      const Pixel pixel = pixelAt(picture, platform::Point{x, y});
+      red += pixel.red > 200 && pixel.green < 60 && pixel.blue < 60;
+    }
+  }
+  return red;
+}
+
+int linesOfInkIn(const platform::Bitmap& picture, platform::Rect area) {
+  int lines = 0;
+  bool inLine = false;
+  for (double y = area.origin.y; y < area.origin.y + area.height(); ++y) {
+    const bool ink = inkPixelsIn(picture, platform::Rect::make(area.origin.x, y, area.width(), 1)) > 0;
+    if (ink && !inLine) ++lines;
+    inLine = ink;
+  }
+  return lines;
+}
+
+int changedPixelsIn(const platform::Bitmap& before, const platform::Bitmap& after, platform::Rect area) {
+  int changed = 0;
+  for (double y = area.origin.y; y < area.origin.y + area.height(); ++y) {
+    for (double x = area.origin.x; x < area.origin.x + area.width(); ++x) {
+      const Pixel a = pixelAt(before, platform::Point{x, y});
+      const Pixel b = pixelAt(after, platform::Point{x, y});
+      changed += a.red != b.red || a.green != b.green || a.blue != b.blue;
+    }
+  }
+  return changed;
+}
+
 std::string describe(const Pixel& pixel) {
   return std::to_string(pixel.red) + " " + std::to_string(pixel.green) + " " + std::to_string(pixel.blue) + " " +
          std::to_string(pixel.alpha);

@@ -28,6 +28,13 @@ struct Pixel {
 // How many pixels inside `area` are clearly in the tint, the blue of buttons and of the
 // selected tab.
 [[nodiscard]] int tintedPixelsIn(const platform::Bitmap& picture, platform::Rect area);
+// How many pixels inside `area` are clearly red: the fixtures' covers.
+[[nodiscard]] int redPixelsIn(const platform::Bitmap& picture, platform::Rect area);
+// How many lines of text are drawn across `area`: bands of rows with ink, apart from one
+// another.
+[[nodiscard]] int linesOfInkIn(const platform::Bitmap& picture, platform::Rect area);
+// How many pixels inside `area` differ in colour between two pictures of the same size.
+[[nodiscard]] int changedPixelsIn(const platform::Bitmap& before, const platform::Bitmap& after, platform::Rect area);
 // "r g b a", for failure messages.
 [[nodiscard]] std::string describe(const Pixel& pixel);
 

@@ -5,6 +5,7 @@
 #include "platform/kits/NowPlayingIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "tests/media/PlaylistsTab.h"
+#include "tests/support/Person.h"
 
 namespace playliststest {
 namespace {
@@ -18,16 +19,14 @@ class KLTableViewControllerTest : public PlaylistsTabTest {
     const auto button = std::dynamic_pointer_cast<platform::Button>(
         screen->navigationItem()->rightBarButtonItem()->customView());
     ASSERT_TRUE(button);
-    button->tap();
-    testsupport::drainMainLoop();
+    ASSERT_TRUE(testsupport::tap(*button));
   }
 
   [[nodiscard]] NowPlayingIndicatorState indicator() const { return screen->indicator()->state(); }
 
   void showTabAgain() const {
-    tabs->tapTabBarItemAtIndex(0);
-    tabs->tapTabBarItemAtIndex(playlistsTab);
-    testsupport::drainMainLoop();
+    ASSERT_TRUE(testsupport::tapTab(*tabs, 0));
+    ASSERT_TRUE(testsupport::tapTab(*tabs, playlistsTab));
   }
 };
 
@@ -68,7 +67,8 @@ TEST_F(KLTableViewControllerTest, TheSamePlayerIsPresentedEachTime) {
     const auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(tabs->presentedViewController());
     ASSERT_TRUE(navigation) << "presentation " << time;
     EXPECT_EQ(navigation->topViewController(), manager().audioPlayer());
-    navigation->dismissViewControllerAnimated(false);
+    ASSERT_TRUE(testsupport::tap(*manager().audioPlayer()->navigationItem()->leftBarButtonItem())) << "Done";
+    platform::clock::advance(1);
     testsupport::drainMainLoop();
     EXPECT_FALSE(tabs->presentedViewController());
   }

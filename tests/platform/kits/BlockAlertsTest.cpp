@@ -62,8 +62,10 @@ TEST_F(BlockAlertsTest, ButtonsCountFromCancelThenDestructiveThenTheOthers) {
     ASSERT_EQ(screen->presentedViewController(), alert);
     EXPECT_EQ(testsupport::alertButtonTitles(*alert), (Titles{"Cancel", "Delete", "Copy", "Paste"}));
 
+    const auto buttons = testsupport::alertButtons(*alert);
+    const auto place = testsupport::middleInWindow(*buttons.at(row.index));
     ASSERT_TRUE(testsupport::tapAlertButton(*alert, row.tapped));
-    ASSERT_TRUE(testsupport::tapAlertButton(*alert, row.tapped));
+    testsupport::tapAt(*window, place);  // again, quickly
 
     EXPECT_EQ(taps, Taps{row.index}) << row.tapped << ": once";
     EXPECT_FALSE(presentedDuringTap) << "the block runs once the alert is gone";
@@ -122,13 +124,12 @@ TEST_F(BlockAlertsTest, TextInputAlertAsksWhetherToEnableItsFirstOtherButtonOnEv
 
   ASSERT_TRUE(testsupport::tapAlertButton(*alert, "OK"));
   EXPECT_EQ(screen->presentedViewController(), alert) << "a disabled button takes no tap";
-  field->insertText("M");
-  field->insertText("usic");
+  testsupport::type(*window, "Music");
   EXPECT_EQ(testsupport::alertButtonTitles(*alert), (Titles{"Cancel", "OK", "Later"}));
-  for (int deletes = 0; deletes < 5; ++deletes) field->deleteBackward();
+  for (int deletes = 0; deletes < 5; ++deletes) testsupport::press(*window, platform::Key::Backspace);
   EXPECT_EQ(testsupport::alertButtonTitles(*alert), (Titles{"Cancel", "OK (disabled)", "Later"}));
-  field->insertText("Live");
-  EXPECT_EQ(checks, 1 + 2 + 5 + 1) << "as it showed, then once per change";
+  testsupport::type(*window, "Live");
+  EXPECT_EQ(checks, 1 + 5 + 5 + 4) << "as it showed, then once per key";
 
   ASSERT_TRUE(testsupport::tapAlertButton(*alert, "OK"));
   EXPECT_EQ(typed, "Live");

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "platform/runtime/ObservedProperty.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/Window.h"
+#include "tests/support/Person.h"
 
 namespace {
 
@@ -138,34 +140,34 @@ TEST_F(FormControllerTest, ShowsASectionPerHeaderAndEachRowWithItsValue) {
 
 TEST_F(FormControllerTest, TypingStoresEveryKeystrokeAndEndingRunsTheAction) {
   const auto nameRow = cell({0, 1});
-  ASSERT_TRUE(screen->tableView()->tapRowAtIndexPath({0, 1}));
+  ASSERT_TRUE(testsupport::tapRow(*screen->tableView(), {0, 1}));
   const auto& field = nameRow->textField();
   ASSERT_TRUE(field->isFirstResponder()) << "a tap on the row starts editing";
 
-  field->insertText("J");
+  testsupport::type(*window, "J");
   EXPECT_EQ(sample.nickName.get(), "J");
-  field->insertText("o");
+  testsupport::type(*window, "o");
   EXPECT_EQ(sample.nickName.get(), "Jo");
   EXPECT_TRUE(sample.actions.empty()) << "not before the editing ends";
 
-  ASSERT_TRUE(field->delegate().lock());
-  EXPECT_FALSE(field->delegate().lock()->textFieldShouldReturn(*field)) << "Return takes no line break";
+  testsupport::press(*window, platform::Key::Return);
   EXPECT_FALSE(field->isFirstResponder());
+  EXPECT_EQ(sample.nickName.get(), "Jo") << "Return takes no line break";
   EXPECT_EQ(sample.actions, Lines{"name ended on Nick Name"});
 
   // A number row takes the text as a number.
-  const auto sizeField = cell({1, 0})->textField();
-  ASSERT_TRUE(sizeField->becomeFirstResponder());
-  sizeField->deleteBackward();
-  sizeField->deleteBackward();
-  sizeField->insertText("25");
+  ASSERT_TRUE(testsupport::tapRow(*screen->tableView(), {1, 0}));
+  ASSERT_TRUE(cell({1, 0})->textField()->isFirstResponder());
+  testsupport::press(*window, platform::Key::Backspace);
+  testsupport::press(*window, platform::Key::Backspace);
+  testsupport::type(*window, "25");
   EXPECT_EQ(sample.size.get(), 125);
 }
 
 TEST_F(FormControllerTest, OptionRowPushesItsChoicesWithACheckmarkOnTheOneHeld) {
   sample.colour.set(1);
   screen->formController->setForm(&sample);
-  ASSERT_TRUE(screen->tableView()->tapRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(testsupport::tapRow(*screen->tableView(), {0, 0}));
   const auto list = std::dynamic_pointer_cast<platform::TableViewController>(navigation->topViewController());
   ASSERT_TRUE(list && list != screen);
   EXPECT_EQ(list->title(), "Colour");
@@ -180,17 +182,17 @@ TEST_F(FormControllerTest, OptionRowPushesItsChoicesWithACheckmarkOnTheOneHeld) 
   };
   EXPECT_EQ(checks(), (Lines{"Red", "Blue ✓"}));
 
-  ASSERT_TRUE(list->tableView()->tapRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(testsupport::tapRow(*list->tableView(), {0, 0}));
 
   EXPECT_EQ(sample.colour.get(), 0);
   EXPECT_EQ(checks(), (Lines{"Red ✓", "Blue"}));
   EXPECT_EQ(navigation->topViewController(), list) << "the list stays until the person goes back";
-  navigation->popViewControllerAnimated(true);
+  ASSERT_TRUE(testsupport::tap(*navigation->navigationBar()->leftItemView()));
   EXPECT_EQ(rows().at(1), "Colour = Red >");
 }
 
 TEST_F(FormControllerTest, SwitchStoresItsStateThenSendsItsNamedActionAndTheFormRebuildsOnRequest) {
-  cell({1, 1})->switchControl()->tap();
+  ASSERT_TRUE(testsupport::tap(*cell({1, 1})->switchControl()));
 
   EXPECT_TRUE(sample.showMore.get());
   EXPECT_EQ(sample.actions, Lines{"toggled from Show More"});
@@ -200,7 +202,7 @@ TEST_F(FormControllerTest, SwitchStoresItsStateThenSendsItsNamedActionAndTheForm
   EXPECT_EQ(rows().back(), "Reset >");
   const auto reset = cell({1, 2});
   EXPECT_EQ(reset->textLabel()->textAlignment(), platform::TextAlignment::Left);
-  ASSERT_TRUE(screen->tableView()->tapRowAtIndexPath({1, 2}));
+  ASSERT_TRUE(testsupport::tapRow(*screen->tableView(), {1, 2}));
   EXPECT_EQ(sample.actions.back(), "reset from Reset");
   EXPECT_FALSE(screen->tableView()->indexPathForSelectedRow()) << "the tapped row is deselected";
 }

@@ -15,6 +15,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Window.h"
+#include "tests/support/Person.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ TEST_F(NavigationBarsTest, APushedControllerWithoutALeftItemGetsABackItemThatPop
   EXPECT_EQ(bar->leftItemView()->contentDescription(), "Own") << "a left item of its own takes the place";
   pushed->navigationItem()->setLeftBarButtonItem(nullptr);
 
-  std::dynamic_pointer_cast<platform::BarButton>(bar->leftItemView())->tap();
+  ASSERT_TRUE(testsupport::tap(*bar->leftItemView()));
   EXPECT_EQ(navigation->topViewController(), root);
   EXPECT_EQ(bar->leftItemView(), nullptr) << "nothing to go back to from the root";
 }
@@ -160,7 +161,7 @@ TEST_F(NavigationBarsTest, NavigationBarShowsTheTopItemsViewsAtItsEdges) {
   const double width = right->preferredWidth();
   EXPECT_GE(width, platform::BarButton::minimumWidth);
   EXPECT_EQ(right->frame(), Rect::make(375 - 8 - width, 0, width, 44)) << "as wide as its title needs";
-  right->tap();
+  ASSERT_TRUE(testsupport::tap(*right));
   EXPECT_EQ(taps, 1);
 
   root->navigationItem()->setLeftBarButtonItem(nullptr);

@@ -12,6 +12,7 @@
 #include "platform/ui/TabBarItem.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "tests/support/Person.h"
 
 namespace {
 
@@ -60,11 +61,11 @@ class TabBarTest : public testing::Test {
 TEST_F(TabBarTest, TapAsksTheDelegateWhichMayKeepTheCurrentTab) {
   delegate->refused = "Music";
 
-  tabs->tapTabBarItemAtIndex(1);
+  ASSERT_TRUE(testsupport::tapTab(*tabs, 1));
   EXPECT_EQ(tabs->selectedIndex(), 0u);
   EXPECT_TRUE(files->isVisible());
 
-  tabs->tapTabBarItemAtIndex(2);
+  ASSERT_TRUE(testsupport::tapTab(*tabs, 2));
   EXPECT_EQ(tabs->selectedViewController(), browser);
   EXPECT_TRUE(browserRoot->isVisible());
   EXPECT_FALSE(files->isVisible());
@@ -75,7 +76,7 @@ TEST_F(TabBarTest, TapAsksTheDelegateWhichMayKeepTheCurrentTab) {
 TEST_F(TabBarTest, DelegateThatIsGoneIsNotAsked) {
   delegate.reset();
 
-  tabs->tapTabBarItemAtIndex(1);
+  ASSERT_TRUE(testsupport::tapTab(*tabs, 1));
 
   EXPECT_EQ(tabs->selectedViewController(), music);
 }
@@ -89,10 +90,10 @@ TEST_F(TabBarTest, ProgrammaticSelectionLeavesTheDelegateOut) {
 }
 
 TEST_F(TabBarTest, TapOnTheSelectedNavigationTabReturnsToItsRoot) {
-  tabs->tapTabBarItemAtIndex(2);
+  ASSERT_TRUE(testsupport::tapTab(*tabs, 2));
   browser->pushViewController(platform::make<platform::ViewController>(), false);
 
-  tabs->tapTabBarItemAtIndex(2);
+  ASSERT_TRUE(testsupport::tapTab(*tabs, 2));
 
   EXPECT_EQ(browser->topViewController(), browserRoot);
   EXPECT_TRUE(browserRoot->isVisible());

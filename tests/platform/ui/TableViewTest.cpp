@@ -5,15 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Palette.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarController.h"
@@ -66,6 +71,9 @@ class Model : public platform::TableViewDataSource, public platform::TableViewDe
   std::optional<double> heightForRowAtIndexPath(TableView& /*tableView*/, const IndexPath& indexPath) override {
     return indexPath == tallRow ? std::optional(100.0) : std::nullopt;
   }
+  void willDisplayCell(TableView& /*tableView*/, TableViewCell& cell, const IndexPath& indexPath) override {
+    if (onDisplay) onDisplay(cell, indexPath);
+  }
   void didSelectRowAtIndexPath(TableView& /*tableView*/, const IndexPath& indexPath) override {
     record("select", indexPath);
   }
@@ -90,6 +98,7 @@ class Model : public platform::TableViewDataSource, public platform::TableViewDe
   std::optional<IndexPath> tallRow;
   platform::TableViewCellAccessoryType accessory = platform::TableViewCellAccessoryType::None;
   bool editable = false;
+  std::function<void(TableViewCell&, const IndexPath&)> onDisplay;
   int cellsMade = 0;
   Calls calls;
 
@@ -377,6 +386,38 @@ TEST(TableViewTest, AutomaticInsetAdjustmentAddsTheBarsThatCoverTheTable) {
   EXPECT_EQ(table->adjustedContentInset(), (platform::EdgeInsets{74, 0, 99, 0}));
   table->setContentInsetAdjustmentBehavior(platform::ScrollViewContentInsetAdjustmentBehavior::Never);
   EXPECT_EQ(table->adjustedContentInset(), (platform::EdgeInsets{10, 0, 50, 0}));
+}
+
+// Where the lines under the rows are drawn across, from their left end to their right.
+std::vector<std::pair<double, double>> rowLines(const TableView& table) {
+  platform::Canvas canvas;
+  table.drawHierarchy(canvas);
+  std::vector<std::pair<double, double>> lines;
+  for (const auto& command : canvas.commands()) {
+    const auto* line = std::get_if<platform::Canvas::Line>(&command);
+    if (line && line->from.y == line->to.y && line->color == platform::palette::separator) {
+      lines.emplace_back(line->from.x, line->to.x);
+    }
+  }
+  return lines;
+}
+
+TEST(TableViewTest, LinesUnderRowsRunFromTheTablesSeparatorInsetUnlessTheCellSetsItsOwn) {
+  Table rows({names(3)});
+  std::vector<IndexPath> displayed;
+  rows.model->onDisplay = [&](TableViewCell& cell, const IndexPath& indexPath) {
+    displayed.push_back(indexPath);
+    if (indexPath.row == 1) cell.setSeparatorInset({.left = 0, .right = 20});
+  };
+  rows.table->layoutIfNeeded();
+  EXPECT_EQ(displayed, (Rows{{0, 0}, {0, 1}, {0, 2}})) << "each cell as it comes into view";
+  using Lines = std::vector<std::pair<double, double>>;
+  EXPECT_EQ(rowLines(*rows.table), (Lines{{15, 320}, {0, 300}, {15, 320}}));
+
+  rows.table->setSeparatorInset({.left = 5});
+  EXPECT_EQ(rowLines(*rows.table), (Lines{{5, 320}, {0, 300}, {5, 320}}));
+  rows.table->layoutIfNeeded();
+  EXPECT_EQ(displayed.size(), 3u) << "cells already shown are not shown again";
 }
 
 TEST(TableViewTest, TableWithoutDataSourceHasNoRows) {
