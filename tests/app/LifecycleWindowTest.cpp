@@ -161,8 +161,8 @@ std::optional<std::uint64_t> rangeStart(const LoopbackServer::ReceivedRequest& r
 
 // A phone's screen (375×667): the Downloads list's rows of 75 points below the banner's room,
 // each with its state at the right under the speed; the action sheet's second button.
-constexpr Point downloadsTab{112, 643};
-constexpr Rect downloadsTabTitle = Rect::make(80, 652, 65, 13);
+constexpr Point downloadsTab = testsupport::phoneTab(1);
+constexpr Rect downloadsTabTitle = testsupport::phoneTabTitle(1);
 constexpr Point secondRow{187, 225};
 constexpr Point pauseButton{187, 566};
 // "Downloading..." reaches this far left of the state's place; "Paused" does not.

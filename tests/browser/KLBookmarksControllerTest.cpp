@@ -219,7 +219,7 @@ TEST_F(BookmarksTest, CopyPutsTheAddressOnThePasteboardAlsoWithoutAPage) {
   storeBookmark("Docs", "https://docs.test/guide?page=2");
   const auto bookmarks = openBookmarks();
   ASSERT_TRUE(bookmarks);
-  ASSERT_TRUE(browsertest::tapDetailButton(*bookmarks->tableView(), IndexPath{0, 0}));
+  ASSERT_TRUE(testsupport::tapRowAccessory(*bookmarks->tableView(), IndexPath{0, 0}));
   const auto sheet = alertOver(*bookmarks);
   ASSERT_TRUE(sheet);
   EXPECT_EQ(sheet->preferredStyle(), platform::AlertControllerStyle::ActionSheet);
@@ -268,7 +268,7 @@ TEST_F(BookmarksTest, OnAPadTheSheetPointsAtTheRowsCell) {
   storeBookmark("Second", "http://second.test/");
   const auto bookmarks = openBookmarks();
   ASSERT_TRUE(bookmarks);
-  ASSERT_TRUE(browsertest::tapDetailButton(*bookmarks->tableView(), IndexPath{0, 1}));
+  ASSERT_TRUE(testsupport::tapRowAccessory(*bookmarks->tableView(), IndexPath{0, 1}));
   const auto sheet = alertOver(*bookmarks);
   ASSERT_TRUE(sheet && sheet->popoverPresentationController());
   EXPECT_EQ(sheet->popoverPresentationController()->sourceView(), bookmarks->view());

@@ -1,7 +1,7 @@
 #pragma once
 
 // What a person does in the browser's screens, through the window: retypes a field, goes to
-// an address, answers an alert or a sheet, and uses a row's detail and delete buttons.
+// an address, answers an alert or a sheet, and deletes a row.
 
 #include <gtest/gtest.h>
 
@@ -20,17 +20,10 @@
 
 namespace browsertest {
 
-// A tap on the field, then what it holds replaced on the keyboard: all of it selected
-// (Control+A) and typed over, or deleted when `text` is empty.
+// A tap on the field, then what it holds replaced on the keyboard.
 [[nodiscard]] inline testing::AssertionResult retype(platform::TextField& field, const std::string& text) {
   if (auto tapped = testsupport::tap(field); !tapped) return tapped;
-  auto& window = *field.window();
-  window.sendKey(platform::KeyPress{.text = "a", .control = true});
-  if (text.empty()) {
-    testsupport::press(window, platform::Key::Backspace);
-  } else {
-    testsupport::type(window, text);
-  }
+  testsupport::replaceTypedText(*field.window(), text);
   return testing::AssertionSuccess();
 }
 
@@ -63,35 +56,11 @@ inline std::shared_ptr<platform::Button> buttonTitled(const platform::View& cont
   return testsupport::tap(*button);
 }
 
-// The row's cell, scrolled into view as a person would; null when the row does not exist.
-inline std::shared_ptr<platform::TableViewCell> cellInView(platform::TableView& table,
-                                                           const platform::IndexPath& indexPath) {
-  table.scrollToRowAtIndexPath(indexPath, false);
-  table.layoutIfNeeded();
-  return table.cellForRowAtIndexPath(indexPath);
-}
-
-// A tap on the row's detail button, at the right end of its cell.
-[[nodiscard]] inline testing::AssertionResult tapDetailButton(platform::TableView& table,
-                                                              const platform::IndexPath& indexPath) {
-  const auto cell = cellInView(table, indexPath);
-  if (!cell) return testing::AssertionFailure() << "no row " << platform::describe(indexPath) << " in view";
-  testsupport::drainMainLoop();
-  const auto frame = cell->convertRectToView(cell->bounds(), nullptr);
-  const platform::Point button{frame.origin.x + frame.width() - platform::TableViewCell::accessoryWidth / 2,
-                               frame.origin.y + frame.height() / 2};
-  if (auto reaches = testsupport::touchReaches(*cell, button); !reaches) return reaches;
-  testsupport::tapAt(*cell->window(), button);
-  return testing::AssertionSuccess();
-}
-
 // The row swiped to the left until its delete button shows, then that button tapped.
 [[nodiscard]] inline testing::AssertionResult swipeAndDelete(platform::TableView& table,
                                                              const platform::IndexPath& indexPath) {
-  const auto cell = cellInView(table, indexPath);
-  if (!cell) return testing::AssertionFailure() << "no row " << platform::describe(indexPath) << " in view";
-  if (auto swiped = testsupport::drag(*cell, platform::Point{-120, 0}); !swiped) return swiped;
-  return tapButtonTitled(*cell, "Delete");
+  if (auto swiped = testsupport::swipeRowLeft(table, indexPath); !swiped) return swiped;
+  return testsupport::tapDeleteButton(table, indexPath);
 }
 
 }  // namespace browsertest

@@ -94,7 +94,7 @@ TEST(SettingsTab, PlaybackSpeedIsCappedAtTwoAndAnythingButASpeedBecomesOne) {
     tab.tapRow("Playback Speed (0.5-2.0)");
     const auto field = tab.cellOf("Playback Speed (0.5-2.0)")->textField();
     ASSERT_TRUE(field->isFirstResponder()) << row.typed;
-    testsupport::retype(tab.window(), *field, row.typed);
+    testsupport::replaceTypedText(tab.window(), row.typed);
     testsupport::press(tab.window(), platform::Key::Return);
 
     EXPECT_EQ(KLSettings::sharedInstance().defaultPlaybackSpeed(), row.stored) << row.typed;
@@ -224,7 +224,7 @@ TEST(SettingsTab, ASpeedTypedAboveTwoPlaysAtTwoThoughItsEditingNeverEnded) {
   tab.tapRow("Playback Speed (0.5-2.0)");
   const auto field = tab.cellOf("Playback Speed (0.5-2.0)")->textField();
   ASSERT_TRUE(field->isFirstResponder());
-  testsupport::retype(tab.window(), *field, "7");
+  testsupport::replaceTypedText(tab.window(), "7");
   platform::Application::sharedApplication().moveToBackground();
 
   EXPECT_EQ(KLSpeedControls::defaultPlaybackSpeed(), 2.0) << "the speed the players start at";

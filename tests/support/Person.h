@@ -242,13 +242,4 @@ inline void replaceTypedText(platform::Window& window, std::string_view text) {
   return testing::AssertionFailure() << "no Delete button on row " << platform::describe(indexPath);
 }
 
-// The text field being edited emptied key by key (Backspace at its end), then `text` typed.
-inline void retype(platform::Window& window, const platform::TextField& field, std::string_view text) {
-  window.sendKey(platform::KeyPress{platform::Key::End});
-  for (std::size_t left = field.text().size(); left > 0 && !field.text().empty(); --left) {
-    window.sendKey(platform::KeyPress{platform::Key::Backspace});
-  }
-  type(window, text);
-}
-
 }  // namespace testsupport

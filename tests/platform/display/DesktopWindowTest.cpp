@@ -2,11 +2,8 @@
 // and checked on the views, on the screen and on the desktop's clipboard.
 #include "platform/display/DesktopWindow.h"
 
-#include <gio/gio.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <variant>
@@ -31,6 +28,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ConnectedDisplay.h"
 #include "tests/support/MainLoop.h"
+#include "tests/support/SessionBus.h"
 #include "tests/support/VirtualDisplay.h"
 
 namespace {
@@ -257,8 +255,7 @@ TEST_F(DesktopWindowTest, GeneralPasteboardAndDesktopClipboardShareTheirText) {
 class NoSessionBusTest : public DesktopWindowTest {
  protected:
   NoSessionBusTest() {
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    setenv("XDG_RUNTIME_DIR", std::filesystem::temp_directory_path().c_str(), 1);
+    testsupport::withoutSessionBus();
     platform::clock::useVirtualTime(platform::Date(0));
   }
 };
@@ -281,62 +278,20 @@ TEST_F(NoSessionBusTest, DeliveredNotificationShowsAsABannerForAFewSeconds) {
 // A notification service of the test's own, on a session bus of its own.
 class NotificationServiceTest : public DesktopWindowTest {
  protected:
-  NotificationServiceTest() {
-    if (!bus.readUntil("\n", 20)) return;
-    const std::string address = bus.output().substr(0, bus.output().find('\n'));
-    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-  }
-
   void SetUp() override {
+    ASSERT_TRUE(bus.isConnected());
     DesktopWindowTest::SetUp();
-    GError* error = nullptr;
-    connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    ASSERT_TRUE(connection) << error->message;
-    interfaces = g_dbus_node_info_new_for_xml(
-        "<node><interface name='org.freedesktop.Notifications'><method name='Notify'>"
-        "<arg type='s' direction='in'/><arg type='u' direction='in'/><arg type='s' direction='in'/>"
-        "<arg type='s' direction='in'/><arg type='s' direction='in'/><arg type='as' direction='in'/>"
-        "<arg type='a{sv}' direction='in'/><arg type='i' direction='in'/><arg type='u' direction='out'/>"
-        "</method></interface></node>",
-        &error);
-    ASSERT_TRUE(interfaces) << error->message;
-    static const GDBusInterfaceVTable vtable{
-        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
-           GDBusMethodInvocation* invocation, gpointer data) {
-          const gchar* summary = nullptr;
-          const gchar* body = nullptr;
-          g_variant_get_child(parameters, 3, "&s", &summary);
-          g_variant_get_child(parameters, 4, "&s", &body);
-          static_cast<std::vector<std::string>*>(data)->push_back(std::string(summary) + ": " + body);
-          g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", 1u));
-        },
-        nullptr, nullptr, {}};
-    ASSERT_NE(g_dbus_connection_register_object(connection, "/org/freedesktop/Notifications",
-                                                interfaces->interfaces[0], &vtable, &shown, nullptr, &error),
-              0u);
-    ASSERT_EQ(g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                          "org.freedesktop.DBus", "RequestName",
-                                          g_variant_new("(su)", "org.freedesktop.Notifications", 0u), nullptr,
-                                          G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error) != nullptr,
-              true);
+    ASSERT_TRUE(bus.serveNotifications());
   }
 
-  void TearDown() override {
-    if (interfaces) g_dbus_node_info_unref(interfaces);
-    if (connection) g_object_unref(connection);
-  }
-
-  testsupport::RunningProgram bus{"/usr/bin/dbus-daemon", {"--session", "--nofork", "--print-address"}};
-  GDBusConnection* connection = nullptr;
-  GDBusNodeInfo* interfaces = nullptr;
-  std::vector<std::string> shown;  // what the service was asked to show
+  testsupport::PrivateSessionBus bus;
 };
 
 TEST_F(NotificationServiceTest, DeliveredNotificationGoesToTheDesktopsService) {
   platform::Application::sharedApplication().scheduleLocalNotification({.alertBody = "Download Complete: a.zip"});
 
-  ASSERT_TRUE(runMainLoopUntil([&] { return !shown.empty(); }, 10));
-  EXPECT_EQ(shown, (std::vector<std::string>{"Vexmo: Download Complete: a.zip"}));
+  ASSERT_TRUE(bus.waitForNotices(1, 10));
+  EXPECT_EQ(bus.notices(), (std::vector<std::string>{"Vexmo: Download Complete: a.zip"}));
   EXPECT_FALSE(showsText(desktopWindow->shownCanvas(), "Download Complete: a.zip")) << "no banner as well";
 }
 
