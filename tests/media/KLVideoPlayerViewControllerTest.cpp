@@ -64,13 +64,17 @@ struct VideoTab : FilesTab {
 
   void tapPlus() const { EXPECT_TRUE(testsupport::tap(*screen->plusButton())); }
   void tapMinus() const { EXPECT_TRUE(testsupport::tap(*screen->minusButton())); }
-  // Taps Done and waits for the screen to go; a person who finds the controls hidden taps
-  // the video first.
+  // Taps Done and waits for the screen to go. The controls hide ten seconds after they last
+  // showed, on the real clock where the video really plays, and a busy machine may take that
+  // long to get here: as a person would, the video is tapped until the controls show afresh
+  // (a tap hides them when shown), then Done at once.
   void tapDone() const {
-    if (!screen->player()->areControlsVisible()) {
-      ASSERT_TRUE(testsupport::tap(*screen->player()->view()));
+    const auto& player = *screen->player();
+    ASSERT_TRUE(testsupport::tap(*player.view()));
+    if (!player.areControlsVisible()) {
+      ASSERT_TRUE(testsupport::tap(*player.view()));
     }
-    ASSERT_TRUE(testsupport::tap(*screen->player()->view()->doneButton()));
+    ASSERT_TRUE(testsupport::tap(*player.view()->doneButton()));
     ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return tabs->presentedViewController() == nullptr; }));
   }
 

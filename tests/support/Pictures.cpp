@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "tests/support/MainLoop.h"
-#include "tests/support/VirtualDisplay.h"
+#include "tests/support/WindowPicture.h"
 
 namespace testsupport {
 
@@ -101,11 +101,9 @@ std::filesystem::path keptPicture(const std::string& name) {
 }  // namespace
 
 std::optional<platform::Bitmap> screenshot(const std::string& windowId, const std::string& name) {
-  const auto path = keptPicture(name);
-  if (!captureWindow(windowId, path.string())) return std::nullopt;
-  std::ifstream file(path, std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  return platform::decodeImage(bytes);
+  auto picture = windowPicture(windowId);
+  if (picture) keep(*picture, name);
+  return picture;
 }
 
 bool screenShows(const std::string& windowId, const std::string& name,

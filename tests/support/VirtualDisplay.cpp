@@ -136,12 +136,4 @@ std::string findWindow(const std::string& title) {
   return found.output.substr(0, found.output.find('\n'));
 }
 
-bool captureWindow(const std::string& windowId, const std::string& path) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display) return false;
-  return runTool("ffmpeg", {"-loglevel", "error", "-f", "x11grab", "-draw_mouse", "0", "-window_id", windowId, "-i",
-                            display, "-frames:v", "1", "-y", path})
-             .exitStatus == 0;
-}
-
 }  // namespace testsupport

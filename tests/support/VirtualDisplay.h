@@ -42,13 +42,11 @@ struct ToolResult {
 };
 
 // Runs a program found on PATH with `arguments` and waits for it: xdotool to move the
-// pointer, click and type on the test's display, ffmpeg to take a picture of a window.
+// pointer, click and type on the test's display.
 [[nodiscard]] ToolResult runTool(const std::string& tool, const std::vector<std::string>& arguments);
 
 // The id of the shown window titled exactly `title` on the test's display; empty when there
 // is none (yet).
 [[nodiscard]] std::string findWindow(const std::string& title);
-// Writes what window `windowId` shows now to the PNG file `path`; whether it could.
-[[nodiscard]] bool captureWindow(const std::string& windowId, const std::string& path);
 
 }  // namespace testsupport

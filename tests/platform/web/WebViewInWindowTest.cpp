@@ -93,6 +93,9 @@ class WebViewInWindowTest : public testing::Test {
 
 TEST_F(WebViewInWindowTest, ThePageShowsAtTheViewsPlaceAndGoesWithTheView) {
   load("/", "<body style='background: #f00; margin: 0'></body>");
+  // A busy machine may take long to start the engine's processes: the screen is looked at
+  // once the page is in.
+  ASSERT_TRUE(runMainLoopUntil([&] { return asked("/") && !webView->isLoading(); }, 90));
 
   EXPECT_TRUE(screenShowsRedAt({200, 180}, true, "web-view-in-window"));
   EXPECT_TRUE(screenShowsRedAt({200, 60}, false, "web-view-in-window-above"));
