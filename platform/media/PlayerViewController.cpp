@@ -9,7 +9,9 @@
 namespace platform {
 namespace {
 
-constexpr double buttonSize = 44;
+// Wide enough for the buttons' words, which a narrower button would cut short.
+constexpr double buttonWidth = 110;
+constexpr double buttonHeight = 44;
 constexpr double buttonMargin = 8;
 
 }  // namespace
@@ -25,7 +27,7 @@ void PlayerViewController::viewDidLoad() {
   view()->layer()->addSublayer(playerLayer_);
 
   const auto button = [&](const char* title, std::function<void()> action) {
-    auto made = make<Button>(Rect::make(0, 0, buttonSize, buttonSize));
+    auto made = make<Button>(Rect::make(0, 0, buttonWidth, buttonHeight));
     made->setTitle(title, ControlState::Normal);
     made->setTitleColor(Color::white(), ControlState::Normal);
     made->addAction(ControlEvent::TouchUpInside, std::move(action));
@@ -57,9 +59,9 @@ void PlayerViewController::viewDidLayoutSubviews() {
 
 void PlayerViewController::placeButtons() {
   const Rect bounds = view()->bounds();
-  const double top = bounds.height() - buttonMargin - buttonSize;
-  playPauseButton_->setFrame(Rect::make(buttonMargin, top, buttonSize, buttonSize));
-  fullScreenButton_->setFrame(Rect::make(bounds.width() - buttonMargin - buttonSize, top, buttonSize, buttonSize));
+  const double top = bounds.height() - buttonMargin - buttonHeight;
+  playPauseButton_->setFrame(Rect::make(buttonMargin, top, buttonWidth, buttonHeight));
+  fullScreenButton_->setFrame(Rect::make(bounds.width() - buttonMargin - buttonWidth, top, buttonWidth, buttonHeight));
 }
 
 void PlayerViewController::viewDidAppear(bool animated) {
