@@ -126,6 +126,8 @@ class KLAudioPlayerController : public platform::ViewController,
   void updateViewForPlayerInfo();
   void updateViewForPlayerState();
   void updateArtworkImage();
+  // While the queue shows, the toggle button shows the artwork.
+  void showArtworkOnToggleButtonWhileQueueShows();
   void syncScrubber();
   // The current item's duration once it is ready to play, else the invalid time.
   [[nodiscard]] platform::MediaTime playerItemDuration() const;

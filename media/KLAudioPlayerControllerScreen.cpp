@@ -306,9 +306,15 @@ void KLAudioPlayerController::updateArtworkImage() {
         [weak = weak_from_this()](const std::shared_ptr<platform::Image>&) {
           if (const auto self = std::static_pointer_cast<KLAudioPlayerController>(weak.lock())) {
             self->updateNowPlayingInfoArtwork();
+            // The cover may come after the queue was flipped to: the button shows it too.
+            self->showArtworkOnToggleButtonWhileQueueShows();
           }
         });
   }
+  showArtworkOnToggleButtonWhileQueueShows();
+}
+
+void KLAudioPlayerController::showArtworkOnToggleButtonWhileQueueShows() {
   if (songTableShowing()) toggleButton_->setImage(artworkView_->image(), platform::ControlState::Normal);
 }
 

@@ -176,7 +176,11 @@ TEST_F(KLAudioPlayerScreenTest, TheQueueSideShowsTheCurrentRowAndPlaysATappedOne
   EXPECT_TRUE(testsupport::tap(*player().toggleButton()));
   EXPECT_TRUE(player().songTableShowing());
   EXPECT_EQ(container->layer()->animationForKey("flip")->subtype, platform::TransitionSubtype::FromRight);
-  EXPECT_EQ(player().toggleButton()->imageForState(platform::ControlState::Normal), player().artworkView()->image());
+  // The cover is read in the background and may come after the flip: the button takes it then.
+  EXPECT_TRUE(testsupport::runMainLoopUntil([&] {
+    return player().toggleButton()->imageForState(platform::ControlState::Normal) == player().artworkView()->image() &&
+           player().artworkView()->image()->name() != "AudioPlayerNoArtwork";
+  }));
   const auto rows = queue->indexPathsForVisibleRows();
   ASSERT_FALSE(rows.empty());
   EXPECT_TRUE(std::ranges::find(rows, platform::IndexPath{0, 15}) != rows.end());

@@ -51,7 +51,9 @@ std::size_t requestsFor(const LoopbackServer& server, const std::string& target)
 
 TEST(FaviconFetcherTest, ThePlaceholderFirstThenTheSiteIconThenTheCacheWithoutARequest) {
   LoopbackServer server;
-  server.route("/favicon.ico", {.body = testsupport::icoHoldingPNG(16)});
+  // Answered a moment late, so that the second row asks while the site's fetch still runs:
+  // once the icon is stored, a row gets it at once instead of the placeholder.
+  server.route("/favicon.ico", {.body = testsupport::icoHoldingPNG(16), .delay = 1});
 
   const Ask first = ask(server.url("/articles/today?x=1"));
   const Ask joined = ask(server.url("/other"));
