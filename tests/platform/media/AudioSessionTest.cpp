@@ -73,6 +73,15 @@ class SoundServerInterruptionTest : public testing::Test {
     return player;
   }
 
+  // Each player hands the sound server's requests to the app from its own bus thread, so the
+  // two players' requests may come in any order. A seek of `player`, whose end comes through
+  // the same bus, lands after what its sink asked before it.
+  [[nodiscard]] static bool requestsHaveCome(Player& player) {
+    bool landed = false;
+    player.seekToTime(player.currentTime(), [&](bool) { landed = true; });
+    return testsupport::runMainLoopUntil([&] { return landed; }, 10);
+  }
+
   // Runs the main loop until `count` interruptions were posted.
   [[nodiscard]] bool posted(std::size_t count) {
     return testsupport::runMainLoopUntil([&] { return interruptions.size() >= count; }, 10);
@@ -90,6 +99,7 @@ TEST_F(SoundServerInterruptionTest, HeldBackStreamsBeginOneInterruptionThatEndsW
   const auto second = playingPlayer();
 
   testsupport::soundServerHoldsStreamsBack();
+  ASSERT_TRUE(requestsHaveCome(*first) && requestsHaveCome(*second));
   ASSERT_TRUE(posted(1));
   testsupport::soundServerHoldsStreamsBack();
   testsupport::soundServerLetsStreamsGo();
