@@ -158,7 +158,9 @@ TEST_F(KLAddToPlaylistViewControllerTest, OneFileInTwoPlaylistsHasARecordInEach)
     adding = presentAddToPlaylist(song);
     choose(row);
     tapAddTrack();
-    ASSERT_FALSE(isShowing());
+    // The screen goes once its dismissal has run, which a busy machine may not have reached
+    // when the main loop was last drained.
+    ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return !isShowing(); }));
   }
 
   const auto one = first->files().objectAtIndex(0);
