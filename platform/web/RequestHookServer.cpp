@@ -223,32 +223,51 @@ std::string answerOf(const URLRequest& request) {
 
 void RequestHookServer::serve(int listener) {
   std::vector<Connection> connections;
+  std::vector<pollfd> waiting;
+  std::vector<bool> closing;
+  // Until then the thread looks for questions without sleeping: see questionSpinLimit.
+  std::chrono::steady_clock::time_point spinUntil;
+  const auto spinLimit = std::thread::hardware_concurrency() > 1 ? questionSpinLimit : std::chrono::microseconds{0};
+  auto spin = spinLimit;
+  std::chrono::steady_clock::time_point lastQuestion;
+  const auto tellMailboxes = [&](bool sleeping) {
+    for (auto& connection : connections) {
+      if (connection.mailbox) connection.mailbox->setAppSleeping(sleeping);
+    }
+  };
   for (;;) {
-    // A question waiting for its page's view decides how long to sleep.
     auto now = std::chrono::steady_clock::now();
-    int timeout = -1;
+    const bool sleeping = now >= spinUntil;
+    int timeout = sleeping ? -1 : 0;
+    // Said before the last look below: a question asked after it finds the word and wakes the thread.
+    if (sleeping) tellMailboxes(true);
+    // A question waiting for its page's view, or in a mailbox, decides how long to sleep.
     for (const auto& connection : connections) {
+      if (connection.mailbox && !connection.waiting && connection.mailbox->hasQuestion()) timeout = 0;
       if (!connection.waiting) continue;
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(connection.waiting->deadline - now).count();
       timeout = timeout < 0 ? static_cast<int>(std::max<long long>(0, left))
                             : std::min(timeout, static_cast<int>(std::max<long long>(0, left)));
     }
-    std::vector<pollfd> waiting{{listener, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    // A connection's next question is read once its last is answered; hang-ups are always reported.
+    waiting.assign({{listener, POLLIN, 0}, {wakeFd_, POLLIN, 0}});
+    // A connection's next question is read once its last is answered; hang-ups are always
+    // reported, and a mailbox's wake-up bytes always read.
     for (const auto& connection : connections) {
-      waiting.push_back({connection.fd, static_cast<short>(connection.waiting ? 0 : POLLIN), 0});
+      const bool readable = !connection.waiting || connection.mailbox;
+      waiting.push_back({connection.fd, static_cast<short>(readable ? POLLIN : 0), 0});
     }
     if (::poll(waiting.data(), waiting.size(), timeout) < 0) {
       if (errno == EINTR) continue;
       log("web: the request hook stops: %s", std::strerror(errno));
       return;
     }
+    if (sleeping) tellMailboxes(false);
     if (waiting[1].revents & POLLIN) {
       std::uint64_t count = 0;
       (void)!::read(wakeFd_, &count, sizeof count);
     }
     now = std::chrono::steady_clock::now();
-    std::vector<bool> closing(connections.size(), false);
+    closing.assign(connections.size(), false);
     for (std::size_t i = 0; i < connections.size(); ++i) {
       Connection& connection = connections[i];
       // Its web process is gone: nobody would read an answer, and its place is free at once.
@@ -256,20 +275,23 @@ void RequestHookServer::serve(int listener) {
         closing[i] = true;
         continue;
       }
+      if ((waiting[i + 2].revents & POLLIN) && !receive(connection)) {
+        closing[i] = true;
+        continue;
+      }
       if (connection.waiting) {
         closing[i] = !retry(connection, now);
         continue;
       }
-      if (!(waiting[i + 2].revents & POLLIN)) continue;
-      char buffer[65536];
-      const ssize_t got = ::recv(connection.fd, buffer, sizeof buffer, 0);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        closing[i] = true;
+      if (connection.mailbox && connection.mailbox->hasQuestion()) {
+        connection.mailbox->takeQuestion(connection.received);
+        spin = now - lastQuestion <= spinLimit ? spinLimit : spin / 2;
+        lastQuestion = now;
+      } else if (!(waiting[i + 2].revents & POLLIN)) {
         continue;
       }
-      connection.received.append(buffer, static_cast<std::size_t>(got));
       closing[i] = !handleFrames(connection, now);
+      spinUntil = std::chrono::steady_clock::now() + spin;
     }
     for (std::size_t i = connections.size(); i-- > 0;) {
       if (!closing[i]) continue;
@@ -282,10 +304,45 @@ void RequestHookServer::serve(int listener) {
       if (accepted >= 0 && connections.size() >= maximumConnections) {
         ::close(accepted);
       } else if (accepted >= 0) {
-        connections.push_back({accepted, false, {}, std::nullopt});
+        connections.emplace_back().fd = accepted;
       }
     }
   }
+}
+
+bool RequestHookServer::receive(Connection& connection) {
+  char buffer[65536];
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+  iovec bytes{buffer, sizeof buffer};
+  msghdr message{};
+  message.msg_iov = &bytes;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  ssize_t got = 0;
+  do {
+    got = ::recvmsg(connection.fd, &message, MSG_CMSG_CLOEXEC);
+  } while (got < 0 && errno == EINTR);
+  for (cmsghdr* part = CMSG_FIRSTHDR(&message); part; part = CMSG_NXTHDR(&message, part)) {
+    if (part->cmsg_level != SOL_SOCKET || part->cmsg_type != SCM_RIGHTS) continue;
+    const std::size_t count = (part->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (std::size_t k = 0; k < count; ++k) {
+      int descriptor = -1;
+      std::memcpy(&descriptor, CMSG_DATA(part) + k * sizeof(int), sizeof(int));
+      // Only the first, with the hello: anything else is closed at once.
+      files::FileDescriptor handed(descriptor);
+      if (!connection.authenticated && connection.memory.get() < 0) connection.memory = std::move(handed);
+    }
+  }
+  if (got <= 0) return false;
+  // Once the mailbox is in use, the socket only carries bytes that wake the thread.
+  if (!connection.mailbox) connection.received.append(buffer, static_cast<std::size_t>(got));
+  return true;
+}
+
+bool RequestHookServer::reply(Connection& connection, const std::string& frame) {
+  if (!connection.mailbox) return sendAll(connection.fd, frame);
+  return !connection.mailbox->answer(frame) || sendAll(connection.fd, "!");
 }
 
 bool RequestHookServer::handleFrames(Connection& connection, std::chrono::steady_clock::time_point now) {
@@ -299,9 +356,17 @@ bool RequestHookServer::handleFrames(Connection& connection, std::chrono::steady
     if (!connection.authenticated) {
       connection.authenticated = fields->size() == 2 && (*fields)[0] == "hello" && sameSecret((*fields)[1], token_);
       if (!connection.authenticated) return false;
+      if (connection.memory.get() >= 0) {
+        connection.mailbox = RequestHookMailbox::map(connection.memory.get());
+        connection.memory.reset();
+        if (!connection.mailbox) return false;
+        // What followed the hello on the socket can only be wake-up bytes.
+        connection.received.clear();
+        return true;
+      }
     } else if (auto question = questionOf(*fields)) {
       connection.waiting = Waiting{std::move(*question), now + pageWait};
-    } else if (!sendAll(connection.fd, frameOf({"cancel"}))) {
+    } else if (!reply(connection, frameOf({"cancel"}))) {
       return false;
     }
     // The fields were views into what is erased here.
@@ -315,15 +380,17 @@ bool RequestHookServer::retry(Connection& connection, std::chrono::steady_clock:
   const HookQuestion& question = connection.waiting->question;
   auto webView = viewForPage(question.pageId, question.request.url());
   if (!webView && now < connection.waiting->deadline) return true;
-  std::string reply = frameOf({"cancel"});
+  std::string answer = frameOf({"cancel"});
   if (webView) {
-    reply = answerOf(ClassRegistry::shared().send<WebView::WillSendRequestSignature>(
+    answer = answerOf(ClassRegistry::shared().send<WebView::WillSendRequestSignature>(
         *webView, WebView::willSendRequestSelector, webView->internalWebView(), question.resourceId, question.request,
         question.redirectResponse));
-    releaseOnMainQueue(std::move(webView));
   }
   connection.waiting.reset();
-  return sendAll(connection.fd, reply);
+  const bool sent = reply(connection, answer);
+  // After the answer: the web process waits for nothing else.
+  if (webView) releaseOnMainQueue(std::move(webView));
+  return sent;
 }
 
 }  // namespace platform::web_detail
