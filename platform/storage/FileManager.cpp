@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -39,9 +38,8 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr std::size_t kCopyChunk = std::size_t{1} << 30;
 // What a copy tries first, before it knows that the file system copies in the kernel.
 constexpr std::size_t kFirstChunk = std::size_t{1} << 20;
-// From this size on, a file is copied by a few threads at once.
+// From this size on, a file's room is reserved before it is copied.
 constexpr std::uint64_t kLargeFile = std::uint64_t{64} << 20;
-constexpr std::uint64_t kPageRounding = 4096;
 
 struct CloseFolderStream {
   void operator()(DIR* stream) const { ::closedir(stream); }
@@ -92,48 +90,20 @@ bool sendContents(int from, int to) {
   }
 }
 
-// Copies [start, end) of `from` to the same place in `to` in the kernel, without touching
-// either descriptor's offset, so that several ranges can go at once.
-bool copyRange(int from, int to, std::uint64_t start, std::uint64_t end) {
-  auto in = static_cast<loff_t>(start);
-  auto out = static_cast<loff_t>(start);
-  while (static_cast<std::uint64_t>(in) < end) {
-    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, end - static_cast<std::uint64_t>(in)));
-    const ssize_t copied = ::copy_file_range(from, &in, to, &out, wanted, 0);
-    if (copied == 0) return true;  // the file shrank meanwhile
-    if (copied < 0 && errno != EINTR) return false;
-  }
-  return true;
-}
-
-// The rest of a large file, from `start` on, in one range per thread.
-bool copyRangesAtOnce(int from, int to, std::uint64_t start, std::uint64_t size) {
-  const unsigned workers = parallelWorkers();
-  // Whole pages, so that no two threads share one.
-  const std::uint64_t share = ((size - start) / workers + kPageRounding - 1) / kPageRounding * kPageRounding;
-  std::atomic<unsigned> nextRange = 0;
-  std::atomic<bool> failed = false;
-  runOnThreads(workers, [&] {
-    for (unsigned range = nextRange++; range < workers && !failed; range = nextRange++) {
-      const std::uint64_t first = std::min(size, start + range * share);
-      if (!copyRange(from, to, first, std::min(size, first + share))) failed = true;
-    }
-  });
-  return !failed;
-}
-
-// Copies `size` bytes in the kernel (sharing blocks where the file system can), a large file
-// by a few threads at once. The first chunk goes through both descriptors' offsets, so that
-// a file system that refuses copy_file_range switches to sendfile where it stopped.
+// Copies `size` bytes in the kernel (sharing blocks where the file system can). The first
+// chunk goes through both descriptors' offsets, so that a file system that refuses
+// copy_file_range switches to sendfile where it stopped. Once the kernel copies, a large
+// file's room is reserved in one go: the file system lays it out at once, not chunk by chunk
+// (threads copying ranges at once were slower still, each waiting for the file's lock).
 bool copyContents(int from, int to, std::uint64_t size) {
   std::uint64_t done = 0;
   while (done < size) {
     const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, size - done));
     const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, done == 0 ? std::min(wanted, kFirstChunk) : wanted, 0);
-    if (copied == 0) return true;  // the file shrank meanwhile
+    if (copied == 0) break;  // the file shrank meanwhile
     if (copied > 0) {
+      if (done == 0 && size >= kLargeFile) (void)::fallocate(to, 0, 0, static_cast<off_t>(size));
       done += static_cast<std::uint64_t>(copied);
-      if (size - done >= kLargeFile) return copyRangesAtOnce(from, to, done, size);
       continue;
     }
     if (errno == EINTR) continue;
@@ -142,7 +112,8 @@ bool copyContents(int from, int to, std::uint64_t size) {
     }
     return false;
   }
-  return true;
+  // Of a file that shrank meanwhile, only what was copied: not the room reserved for the rest.
+  return done == size || ::ftruncate(to, static_cast<off_t>(done)) == 0;
 }
 
 enum class CopyOutcome { Copied, TargetNotMade, Incomplete };

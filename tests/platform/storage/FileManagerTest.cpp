@@ -292,6 +292,21 @@ TEST_F(FileManagerTest, CopyFailsWholeOrNotAtAll) {
   EXPECT_FALSE(fileExistsAtPath(home + "/missing-copy"));
 }
 
+// Large enough that its room is reserved before the copy, and not a whole number of pages:
+// the copy is its source, byte for byte, and no longer.
+TEST_F(FileManagerTest, CopyOfALargeFileIsItsSourceExactly) {
+  std::string block(1 << 20, '\0');
+  std::mt19937 random(11);
+  std::generate(block.begin(), block.end(), [&] { return static_cast<char>(random()); });
+  std::string large;
+  for (int i = 0; i < 64; ++i) large += std::to_string(i) + block;
+  large += "the end";
+  writeTextFile(home + "/large.bin", large);
+
+  ASSERT_TRUE(copyItemAtPath(home + "/large.bin", home + "/copy.bin"));
+  EXPECT_TRUE(readTextFile(home + "/copy.bin") == large);
+}
+
 // Enough files that several threads copy them: the copy is still the whole tree, modes,
 // hidden files and links included.
 TEST_F(FileManagerTest, CopyOfAManyFileTreeIsWhole) {
