@@ -56,7 +56,7 @@ TEST_F(DownloadsWindow, ARunningDownloadsBarIsFilledAsFarAsTheFileHasCome) {
   server.route("/half.bin", {.generatedBodySize = fileSize, .stallAfter = fileSize / 2});
   const auto program = launch();
   ASSERT_FALSE(windowId.empty());
-  ASSERT_TRUE(screenShows("1-launched", [](const auto& shot) { return testsupport::inkPixelsIn(shot, downloadsTabTitle) > 10; }));
+  ASSERT_TRUE(showsTheDrawnTabBar("downloads-1-launched"));
 
   click(downloadsTab);
   ASSERT_TRUE(screenShows("2-tab", [](const auto& shot) { return tintedPixelsIn(shot, downloadsTabTitle) > 10; }));

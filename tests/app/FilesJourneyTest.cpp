@@ -10,7 +10,6 @@
 #include <string>
 
 #include "core/KLHelper.h"
-#include "platform/ui/Palette.h"
 #include "tests/app/ProgramWindow.h"
 #include "tests/media/ViewerFixtures.h"
 #include "tests/support/Pictures.h"
@@ -117,9 +116,7 @@ TEST_F(FilesJourney, PreviewsCloseWithDoneTheSearchReachesSubfoldersAndATapBring
   const auto before = testsupport::describeTree(downloads);
   const auto program = launch();
   ASSERT_FALSE(windowId.empty());
-  ASSERT_TRUE(screenShows("0-launched", [](const auto& shot) {
-    return testsupport::shows(pixelAt(shot, Point{2, 660}), platform::palette::barBackground, 12);
-  })) << "the tab bar drawn: the program takes clicks from now on";
+  ASSERT_TRUE(showsTheDrawnTabBar("files-journey-0-launched"));
   click(filesTab);
   ASSERT_TRUE(screenShows("1-files", [](const auto& shot) { return tintedPixelsIn(shot, filesTabTitle) > 10; }));
 

@@ -19,7 +19,6 @@
 #include "platform/base/UUID.h"
 #include "platform/storage/AppHome.h"
 #include "platform/storage/UserDefaults.h"
-#include "platform/ui/Palette.h"
 #include "platform/store/ObjectStore.h"
 #include "tests/app/ProgramWindow.h"
 #include "tests/support/LoopbackServer.h"
@@ -196,9 +195,7 @@ TEST_F(LifecycleWindow, DownloadsMoveToTheBackgroundAndBackTheConfigurationIsAsk
   }
   const auto program = launch();
   ASSERT_FALSE(windowId.empty());
-  ASSERT_TRUE(screenShows("downloads-0-launched", [](const auto& shot) {
-    return testsupport::shows(pixelAt(shot, Point{2, 660}), platform::palette::barBackground, 12);
-  })) << "the tab bar drawn: the app takes clicks";
+  ASSERT_TRUE(showsTheDrawnTabBar("lifecycle-downloads-0-launched"));
 
   click(downloadsTab);
   ASSERT_TRUE(screenShows("downloads-1-list", [](const auto& shot) {

@@ -56,7 +56,7 @@ TEST_F(PlayerWindow, PlaysATrackWithItsCoverFlipsToTheQueueAndListsThePlaylist) 
                                            {testsupport::MediaFixture::ToneMP3, "", false}});
   const auto program = launch();
   ASSERT_FALSE(windowId.empty());
-  ASSERT_TRUE(screenShows("1-launched", [](const auto& shot) { return inkPixelsIn(shot, Rect::make(150, 652, 75, 13)) > 10; }));
+  ASSERT_TRUE(showsTheDrawnTabBar("player-1-launched"));
 
   click(playlistsTab);
   ASSERT_TRUE(screenShows("2-playlists-tab", [](const auto& shot) {

@@ -25,7 +25,6 @@ using testsupport::inkPixelsIn;
 // high, the list's first below the banner's room of 50; the player's title line lies under
 // its artwork.
 constexpr Point playlistsTab = testsupport::phoneTab(3);
-constexpr Rect playlistsTabTitle = testsupport::phoneTabTitle(3);
 constexpr Rect emptyListHint = Rect::make(0, 378, 375, 56);
 constexpr Point firstPlaylistRow{200, 139};
 constexpr Point firstTrackRow{200, 89};
@@ -47,7 +46,7 @@ TEST_F(PlaylistsWindow, TheEmptyHintTakesItsLinesAndALongTitleScrollsInThePlayer
   {
     const auto program = launch();
     ASSERT_FALSE(windowId.empty());
-    ASSERT_TRUE(screenShows("1-launched", [](const auto& shot) { return inkPixelsIn(shot, playlistsTabTitle) > 10; }));
+    ASSERT_TRUE(showsTheDrawnTabBar("playlists-1-launched"));
     click(playlistsTab);
     ASSERT_TRUE(screenShows("2-empty", [](const auto& shot) { return testsupport::linesOfInkIn(shot, emptyListHint) == 2; }))
         << "\"You can create a playlist\" over \"using the + button on top left\"";
@@ -61,7 +60,7 @@ TEST_F(PlaylistsWindow, TheEmptyHintTakesItsLinesAndALongTitleScrollsInThePlayer
       {{testsupport::MediaFixture::LongTaggedMP3, "A title far too long for the line under the artwork", true}});
   const auto program = launch();
   ASSERT_FALSE(windowId.empty());
-  ASSERT_TRUE(screenShows("3-relaunched", [](const auto& shot) { return inkPixelsIn(shot, playlistsTabTitle) > 10; }));
+  ASSERT_TRUE(showsTheDrawnTabBar("playlists-3-relaunched"));
   click(playlistsTab);
   ASSERT_TRUE(screenShows("4-list", [](const auto& shot) {
     return inkPixelsIn(shot, Rect::make(64, 118, 200, 42)) > 40 && testsupport::linesOfInkIn(shot, emptyListHint) == 0;

@@ -15,6 +15,7 @@
 
 #include "platform/media/Bitmap.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Palette.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/OfflineConfiguration.h"
@@ -81,6 +82,17 @@ class ProgramWindow : public testing::Test {
   [[nodiscard]] bool screenShows(const std::string& step, const std::function<bool(const platform::Bitmap&)>& check,
                                  double timeout = 30) {
     return testsupport::screenShows(windowId, step, check, timeout);
+  }
+
+  // Waits for the tab bar to be drawn in its colours: the program takes clicks from then on.
+  // Ink where a tab's title goes is not enough: a window not drawn yet is black all over.
+  [[nodiscard]] bool showsTheDrawnTabBar(const std::string& step, double timeout = 60) {
+    return screenShows(
+        step,
+        [](const platform::Bitmap& shot) {
+          return shows(pixelAt(shot, platform::Point{2, 660}), platform::palette::barBackground, 12);
+        },
+        timeout);
   }
 
   VirtualDisplay display;

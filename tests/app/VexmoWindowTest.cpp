@@ -93,10 +93,9 @@ class VexmoWindow : public testsupport::ProgramWindow {
 
   // The tab bar drawn, with the Browser tab selected: the app takes clicks from now on.
   [[nodiscard]] bool showsTheLaunchedTabs(const std::string& step) {
-    return screenShows(step, [](const auto& shot) {
-      return testsupport::shows(pixelAt(shot, Point{2, 660}), platform::palette::barBackground, 12) &&
-             tintedPixelsIn(shot, filesTabTitle) == 0 && tintedPixelsIn(shot, settingsTabTitle) == 0;
-    });
+    return showsTheDrawnTabBar("window-" + step) && screenShows(step, [](const auto& shot) {
+             return tintedPixelsIn(shot, filesTabTitle) == 0 && tintedPixelsIn(shot, settingsTabTitle) == 0;
+           });
   }
 
   std::string downloads;
